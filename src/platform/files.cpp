@@ -1,0 +1,194 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/host.h"
+#include "platform/pc.h"
+
+#ifndef DRAMOR_DATA_DIR
+#define DRAMOR_DATA_DIR "/usr/local/share/dramor"
+#endif
+
+namespace pc {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> FindIn(const std::string& folder, std::string_view name) {
+  const std::string spelled = folder + "/" + std::string(name);
+  if (Exists(spelled)) return spelled;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> found;
+  const std::string wanted(name);
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, wanted.c_str()) == 0) {
+      found = folder + "/" + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+std::string ExecutableFolder() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string s(path, static_cast<std::size_t>(n));
+  const auto slash = s.rfind('/');
+  return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+int DosCode(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: return kFileNotFound;
+    case EACCES: case EPERM: case EISDIR: return kAccessDenied;
+    default: return kDiskReadError;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> FindDataFile(std::string_view name) {
+  // A name that reaches into other folders is taken as it stands.
+  if (name.find('/') != std::string_view::npos) {
+    std::string path(name);
+    if (Exists(path)) return path;
+    return std::nullopt;
+  }
+  for (const std::string& folder : {std::string("."), ExecutableFolder(), std::string(DRAMOR_DATA_DIR)}) {
+    if (auto path = FindIn(folder, name)) return path;
+  }
+  return std::nullopt;
+}
+
+File::File(int fd, std::string name, std::string place)
+    : fd_(fd), name_(std::move(name)), place_(std::move(place)) {}
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+    name_ = std::move(other.name_);
+    place_ = std::move(other.place_);
+    text_ended_ = other.text_ended_;
+    buffered_ = other.buffered_;
+    consumed_ = other.consumed_;
+    std::memcpy(buffer_, other.buffer_, buffered_);
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+
+File File::OpenData(std::string_view name, std::string_view place) {
+  const auto path = FindDataFile(name);
+  File file(-1, std::string(name), std::string(place));
+  if (!path) file.Fail(kFileNotFound);
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) file.Fail(DosCode(errno));
+  file.fd_ = fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) file.Fail(kAccessDenied);
+  return file;
+}
+
+File File::OpenProgram(std::string_view place) {
+  const std::string path = host::ProgramPath();
+  File file(-1, path, std::string(place));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) file.Fail(DosCode(errno));
+  file.fd_ = fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) file.Fail(kAccessDenied);
+  return file;
+}
+
+void File::Fail(int code) const {
+  RunError(code, place_ + " (" + name_ + ")");
+}
+
+int64_t File::Size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) Fail(kDiskReadError);
+  return st.st_size;
+}
+
+void File::Seek(int64_t position) {
+  if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) Fail(kDiskReadError);
+  buffered_ = consumed_ = 0;
+  text_ended_ = false;
+}
+
+std::size_t File::Read(uint8_t* buffer, std::size_t n) {
+  std::size_t total = 0;
+  // Bytes already taken into the text buffer come first.
+  const std::size_t from_buffer = std::min(n, buffered_ - consumed_);
+  std::memcpy(buffer, buffer_ + consumed_, from_buffer);
+  consumed_ += from_buffer;
+  total += from_buffer;
+  while (total < n) {
+    const ssize_t got = ::read(fd_, buffer + total, n - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(kDiskReadError);
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+void File::ReadExactly(uint8_t* buffer, std::size_t n) {
+  if (Read(buffer, n) != n) Fail(kDiskReadError);
+}
+
+int File::ReadTextByte() {
+  if (text_ended_) return -1;
+  if (consumed_ == buffered_) {
+    consumed_ = 0;
+    buffered_ = 0;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        Fail(kDiskReadError);
+      }
+      buffered_ = static_cast<std::size_t>(got);
+      break;
+    }
+    if (buffered_ == 0) {
+      text_ended_ = true;
+      return -1;
+    }
+  }
+  const uint8_t c = buffer_[consumed_++];
+  // A DOS text file ends at its first byte 26 (Ctrl+Z), whatever follows.
+  if (c == 26) {
+    text_ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+void File::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+// Where the show's data files are found.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// The current directory, then the executable's folder, then the installed
+// data folder; in each, a name that does not exist as spelled is matched
+// without regard to case ("intro.GDM" finds intro.gdm). The full path, or
+// nothing when no folder holds the name.
+std::optional<std::string> FindDataFile(std::string_view name);
+
+// DOS error codes for a failed open or read, from the system's errno.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskReadError = 100;
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+#include "platform/keyboard.h"
+
+namespace pc {
+
+void Keyboard::Reset() {
+  std::lock_guard lock(mutex_);
+  head_ = count_ = 0;
+  port60_ = 0;
+}
+
+void Keyboard::Press(uint8_t scan, uint8_t character) {
+  std::lock_guard lock(mutex_);
+  port60_ = scan;
+  // The BIOS buffer holds 15 keys; a key typed into a full buffer is dropped
+  // (the PC beeps).
+  if (character == 0 || count_ == kBufferKeys) return;
+  buffer_[(head_ + count_) % kBufferKeys] = character;
+  ++count_;
+}
+
+void Keyboard::Release(uint8_t scan) {
+  std::lock_guard lock(mutex_);
+  port60_ = static_cast<uint8_t>(scan | 0x80);
+}
+
+bool Keyboard::KeyWaiting() {
+  std::lock_guard lock(mutex_);
+  return count_ > 0;
+}
+
+uint8_t Keyboard::TakeKey() {
+  std::lock_guard lock(mutex_);
+  if (count_ == 0) return 0;
+  const uint8_t c = buffer_[head_];
+  head_ = (head_ + 1) % kBufferKeys;
+  --count_;
+  return c;
+}
+
+uint8_t Keyboard::Port60() {
+  std::lock_guard lock(mutex_);
+  return port60_;
+}
+
+Keyboard& TheKeyboard() {
+  static Keyboard keyboard;
+  return keyboard;
+}
+
+}  // namespace pc

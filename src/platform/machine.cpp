@@ -1,0 +1,191 @@
+// The emulated PC's shared models: display memory, the DAC behind its ports,
+// the retrace and the delays on the host's clock, the keyboard, the DOS clock,
+// the text screen and the program's end.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dac.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "platform/timing.h"
+
+namespace sound {
+void Shutdown();
+}
+
+namespace pc {
+namespace {
+
+// Unwinds the show's thread from Exit or RunError up to RunShow.
+struct ProgramEnd {
+  int code;
+};
+
+// Set by the host before the run; kept across runs.
+struct Config {
+  std::string command_line;
+} config;
+
+// Reset at the start of every RunShow.
+struct Machine {
+  uint8_t vram[kScreenBytes] = {};
+  Dac dac;
+  uint8_t mode = kTextMode;
+  uint64_t next_retrace = 0;  // the first retrace the show's clock has not reached
+  int64_t deadline = 0;       // where the last delay or wait ended
+  void (*abort_handler)() = nullptr;
+  bool ending = false;
+} machine;
+
+std::atomic<bool> abort_requested{false};
+Picture picture;
+
+// A delay that starts within this much of the last one's end continues its
+// chain of deadlines, so that many short steps do not each add the host's
+// wake-up latency.
+constexpr int64_t kChainSlackNs = 2000000;
+
+void CheckAbort() {
+  if (!abort_requested.exchange(false) || machine.ending) return;
+  machine.ending = true;
+  if (machine.abort_handler) machine.abort_handler();
+  Exit(0);
+}
+
+// Moves the show's clock to t, passing every retrace on the way: at each the
+// monitor takes the picture that display memory and DAC hold at that instant.
+void AdvanceTo(int64_t t) {
+  for (;;) {
+    const int64_t at = RetraceTime(machine.next_retrace);
+    if (at > t) break;
+    host::WaitUntil(at);
+    // A host that fell behind (a slow load on the real-time host) shows only
+    // the newest retrace, not a burst of stale ones.
+    const uint64_t newest = NextRetrace(host::Now()) - 1;
+    if (newest > machine.next_retrace && RetraceTime(newest) <= t) machine.next_retrace = newest;
+    std::memcpy(picture.pixels, machine.vram, kScreenBytes);
+    std::memcpy(picture.dac, machine.dac.Entries(), sizeof picture.dac);
+    picture.mode = machine.mode;
+    Trace("Frame " + std::to_string(machine.next_retrace));
+    host::Retrace(machine.next_retrace, picture);
+    ++machine.next_retrace;
+  }
+  host::WaitUntil(t);
+  CheckAbort();
+}
+
+}  // namespace
+
+uint8_t* VideoMemory() { return machine.vram; }
+
+void SetVideoMode(uint8_t mode) {
+  Trace("SetVideoMode " + std::to_string(mode));
+  // The BIOS clears display memory on a mode switch (bit 7 of the mode is 0).
+  std::memset(machine.vram, 0, sizeof machine.vram);
+  machine.mode = mode;
+  host::VideoModeChanged(mode);
+}
+
+void AwaitRetrace() {
+  uint64_t n = NextRetrace(host::Now());
+  if (n < machine.next_retrace) n = machine.next_retrace;
+  const int64_t at = RetraceTime(n);
+  AdvanceTo(at);
+  machine.deadline = at;
+}
+
+void Delay(unsigned ms) {
+  const int64_t now = host::Now();
+  const int64_t base = (now - machine.deadline <= kChainSlackNs) ? machine.deadline : now;
+  const int64_t target = base + static_cast<int64_t>(ms) * 1000000;
+  AdvanceTo(target);
+  machine.deadline = target;
+}
+
+void PortOut(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C7: machine.dac.SetReadIndex(value); break;
+    case 0x3C8: machine.dac.SetWriteIndex(value); break;
+    case 0x3C9: machine.dac.Write(value); break;
+    default: break;
+  }
+}
+
+uint8_t PortIn(uint16_t port) {
+  switch (port) {
+    case 0x3C9: return machine.dac.Read();
+    case 0x60: return TheKeyboard().Port60();
+    default: return 0xFF;  // nothing answers on the bus
+  }
+}
+
+bool KeyPressed() { return TheKeyboard().KeyWaiting(); }
+
+uint8_t ReadKey() {
+  const uint8_t c = TheKeyboard().TakeKey();
+  Trace("KeyRead " + std::to_string(c));
+  return c;
+}
+
+DosTime GetTime() { return TimeOfDayAt(host::StartTimeOfDay() + host::Now()); }
+
+uint16_t StartupTextMode() { return kTextMode; }
+
+void RestoreTextMode(uint16_t mode) {
+  // The terminal is the text screen: going back to the start-up text mode
+  // only has to leave display memory as the BIOS would.
+  machine.mode = static_cast<uint8_t>(mode & 0xFF);
+}
+
+void ClearTextScreen() { text::Clear(); }
+
+void WriteLine(std::string_view cp437) { text::WriteLine(cp437); }
+
+const std::string& CommandLine() { return config.command_line; }
+
+void RunError(int code, std::string_view place) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Runtime error %d at %.*s\n", code, static_cast<int>(place.size()), place.data());
+  throw ProgramEnd{code};
+}
+
+void Exit(int code) { throw ProgramEnd{code}; }
+
+void Trace(std::string_view event) { host::TraceEvent(event); }
+
+void SetAbortHandler(void (*handler)()) { machine.abort_handler = handler; }
+
+void SetCommandLine(int argc, const char* const* argv) {
+  config.command_line.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) config.command_line += ' ';
+    config.command_line += argv[i];
+  }
+}
+
+void RequestAbort() { abort_requested = true; }
+
+int RunShow(void (*show)()) {
+  machine = Machine();
+  abort_requested = false;
+  TheKeyboard().Reset();
+  int code = 0;
+  try {
+    AdvanceTo(0);
+    show();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  }
+  // No sound outlives the program, whichever way it ended.
+  sound::Shutdown();
+  std::fflush(stdout);
+  Trace("Exit " + std::to_string(code));
+  return code;
+}
+
+}  // namespace pc

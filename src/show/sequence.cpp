@@ -1,0 +1,72 @@
+#include "show/sequence.h"
+
+#include "assets/font.h"
+#include "assets/packed_data.h"
+#include "assets/scroll_text.h"
+#include "platform/pc.h"
+#include "scenes/scenes.h"
+#include "screen/pages.h"
+#include "screen/palette.h"
+#include "show/exit_logo.h"
+#include "show/options.h"
+#include "show/random.h"
+
+namespace show {
+
+uint16_t StartupTextMode = pc::kTextMode;
+
+namespace {
+
+void RunScene(const char* name, void (*scene)()) {
+  pc::Trace(std::string("Scene ") + name);
+  scene();
+}
+
+}  // namespace
+
+void WaitOrAbort(int16_t ms) {
+  for (int16_t step = 0; step < ms; ++step) {
+    pc::Delay(1);
+    // At most one key a step: keys typed ahead are taken one a millisecond.
+    if (pc::KeyPressed() && pc::ReadKey() == 27) {
+      ExitToText();
+      pc::Exit(0);
+    }
+  }
+}
+
+void ExitToText() {
+  screen::SetVideoMode(pc::kTextMode);
+  pc::Trace("Scene ExitToText");
+  screen::ReleaseComposePage();
+  pc::RestoreTextMode(StartupTextMode);
+  pc::ClearTextScreen();
+  for (const std::string_view line : ExitLogo) pc::WriteLine(line);
+}
+
+void Main() {
+  assets::OpenPackedData();
+  StartupTextMode = pc::StartupTextMode();
+  Randomize();
+  screen::AllocatePages();
+  ParseOptions();
+  scenes::BuildCurveTable();
+  screen::SetVideoMode(pc::kGraphicsMode);
+  // From here on, a window closed or Ctrl+C ends the show as Esc in a wait does.
+  pc::SetAbortHandler(&ExitToText);
+  screen::ClearPage(screen::EffectPage, 0);
+  screen::ClearPage(screen::FontPage, 0);
+  screen::ClearPage(screen::ComposePage, 0);
+  screen::InitTitlePalette();
+  assets::FontFileName = "fnt.dat";
+  assets::ScrollTextFileName = "i01.das";
+  assets::LoadFont();
+  assets::LoadScrollText();
+  RunScene("TitleSequence", &scenes::TitleSequence);
+  RunScene("CurveScroller", &scenes::CurveScroller);
+  RunScene("PictureScene", &scenes::PictureScene);
+  RunScene("EndScroller", &scenes::EndScroller);
+  ExitToText();
+}
+
+}  // namespace show

@@ -1,0 +1,135 @@
+// dramor-record: the show on the virtual host, with its trace, frames and music.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image_files.h"
+#include "platform/virtual/virtual_host.h"
+#include "show/sequence.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dramor-record [--start HH:MM:SS.hh] [--keys LIST] [--program FILE] [--trace FILE]\n"
+    "                     [--frames LIST --frames-dir DIR [--png]] [--wav FILE] [--video FILE] [--] WORD...\n";
+
+[[noreturn]] void Usage(const std::string& problem) {
+  std::fprintf(stderr, "dramor-record: %s\n%s", problem.c_str(), kUsage);
+  std::exit(2);
+}
+
+bool ParseFrames(const std::string& text, vhost::Options& o) {
+  if (text == "all") {
+    o.frames_all = true;
+    return true;
+  }
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(pos, comma - pos);
+    unsigned long long a = 0, b = 0;
+    int used = 0;
+    if (std::sscanf(item.c_str(), "%llu-%llu%n", &a, &b, &used) == 2 && static_cast<std::size_t>(used) == item.size()) {
+      if (b < a || b - a > 10000000) return false;
+    } else if (std::sscanf(item.c_str(), "%llu%n", &a, &used) == 1 && static_cast<std::size_t>(used) == item.size()) {
+      b = a;
+    } else {
+      return false;
+    }
+    for (unsigned long long n = a; n <= b; ++n) o.frames.insert(n);
+    pos = comma + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vhost::Options options;
+  std::string trace_path, frames_dir, wav_path, video_path;
+  bool have_frames = false, png = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;
+    const bool takes_value = arg != "--png";
+    if (takes_value && i + 1 >= argc) Usage(arg + " needs a value");
+    const std::string value = takes_value ? argv[++i] : "";
+    if (arg == "--start") {
+      if (!vhost::ParseStartTime(value, options.start_time_of_day_ns)) Usage("bad --start \"" + value + "\"");
+    } else if (arg == "--keys") {
+      std::string error;
+      if (!vhost::ParseKeys(value, options.keys, error)) Usage(error);
+    } else if (arg == "--program") {
+      options.program = value;
+    } else if (arg == "--trace") {
+      trace_path = value;
+    } else if (arg == "--frames") {
+      if (!ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
+      have_frames = true;
+    } else if (arg == "--frames-dir") {
+      frames_dir = value;
+    } else if (arg == "--png") {
+      png = true;
+    } else if (arg == "--wav") {
+      wav_path = value;
+    } else if (arg == "--video") {
+      video_path = value;
+    } else {
+      Usage("unknown option " + arg);
+    }
+  }
+  for (; i < argc; ++i) options.words.push_back(argv[i]);
+  if (have_frames != !frames_dir.empty()) Usage("--frames and --frames-dir go together");
+  if (png && !have_frames) Usage("--png goes with --frames");
+
+  std::ofstream trace;
+  if (!trace_path.empty()) {
+    trace.open(trace_path);
+    if (!trace) Usage("cannot write " + trace_path);
+    options.on_trace = [&trace](const std::string& line) { trace << line << '\n'; };
+  }
+  options.keep_trace = false;
+
+  bool frames_failed = false;
+  if (have_frames) {
+    ::mkdir(frames_dir.c_str(), 0755);
+    options.on_frame = [&](uint64_t n, const pc::Picture& picture) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n), png ? "png" : "raw");
+      const std::string path = frames_dir + name;
+      const bool ok = png ? record::WritePng(path, record::PictureToRgb(picture), 320, 200)
+                          : record::WriteRawFrame(path, picture);
+      if (!ok && !frames_failed) {
+        std::fprintf(stderr, "dramor-record: cannot write %s\n", path.c_str());
+        frames_failed = true;
+      }
+    };
+  }
+
+  record::WavWriter wav;
+  if (!wav_path.empty()) {
+    if (!wav.Open(wav_path, 48000)) Usage("cannot write " + wav_path);
+    options.on_audio = [&wav](const float* samples, std::size_t frames) { wav.Write(samples, frames); };
+  }
+  if (!video_path.empty()) {
+    std::fprintf(stderr, "dramor-record: --video is not available in this build\n");
+    return 1;
+  }
+
+  const int code = vhost::Run(options, &show::Main);
+  if (!wav_path.empty() && !wav.Close()) {
+    std::fprintf(stderr, "dramor-record: cannot write %s\n", wav_path.c_str());
+  }
+  return code;
+}
