@@ -1,0 +1,202 @@
+// The emulated PC's hardware models on the virtual host.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/dac.h"
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+#include "platform/scancodes.h"
+#include "platform/timing.h"
+#include "platform/virtual/virtual_host.h"
+
+namespace {
+
+int64_t Ms(int64_t ms) { return ms * 1000000; }
+
+TEST(Dac, KeepsTheLowSixBitsAndSeparateIndices) {
+  pc::Dac dac;
+  dac.SetWriteIndex(5);
+  for (uint8_t v : {255, 64, 0, 200, 63, 1}) dac.Write(v);  // entries 5 and 6
+  dac.SetReadIndex(6);
+  // A read index does not move the write position: this lands in entry 7.
+  dac.Write(7);
+  EXPECT_EQ(dac.Read(), 8);   // 200 & 63
+  EXPECT_EQ(dac.Read(), 63);
+  EXPECT_EQ(dac.Read(), 1);
+  EXPECT_EQ(dac.Read(), 7);   // auto-increment after the third byte
+  dac.SetReadIndex(5);
+  EXPECT_EQ(dac.Read(), 63);
+  EXPECT_EQ(dac.Read(), 0);
+  EXPECT_EQ(dac.Read(), 0);
+}
+
+TEST(Dac, IndexWrapsAfterTheLastEntry) {
+  pc::Dac dac;
+  dac.SetWriteIndex(255);
+  for (int i = 0; i < 6; ++i) dac.Write(static_cast<uint8_t>(10 + i));
+  dac.SetReadIndex(0);
+  EXPECT_EQ(dac.Read(), 13);
+}
+
+TEST(Dac, SixToEightBit) {
+  EXPECT_EQ(pc::DacTo8Bit(0), 0);
+  EXPECT_EQ(pc::DacTo8Bit(63), 255);
+  EXPECT_EQ(pc::DacTo8Bit(32), 130);
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeysAndPort60FollowsMakeAndBreak) {
+  pc::Keyboard kb;
+  for (int i = 0; i < 20; ++i) kb.Press(0x1E, static_cast<uint8_t>('a' + i));
+  EXPECT_EQ(kb.Port60(), 0x1E);
+  kb.Release(0x1E);
+  EXPECT_EQ(kb.Port60(), 0x9E);
+  std::string got;
+  while (kb.KeyWaiting()) got += static_cast<char>(kb.TakeKey());
+  EXPECT_EQ(got, "abcdefghijklmno");  // the sixteenth and later were dropped
+  EXPECT_EQ(kb.TakeKey(), 0);
+}
+
+TEST(ScanCodes, UsLayout) {
+  EXPECT_EQ(pc::ScanCodeFor('a'), 0x1E);
+  EXPECT_EQ(pc::ScanCodeFor('Z'), 0x2C);
+  EXPECT_EQ(pc::ScanCodeFor('1'), 0x02);
+  EXPECT_EQ(pc::ScanCodeFor('0'), 0x0B);
+  EXPECT_EQ(pc::CharacterFor(0x1E, false, false), 'a');
+  EXPECT_EQ(pc::CharacterFor(0x1E, true, false), 'A');
+  EXPECT_EQ(pc::CharacterFor(0x1E, false, true), 'A');
+  EXPECT_EQ(pc::CharacterFor(0x1E, true, true), 'a');
+  EXPECT_EQ(pc::CharacterFor(0x02, false, true), '1');  // Caps Lock leaves digits
+  EXPECT_EQ(pc::CharacterFor(0x02, true, false), '!');
+  EXPECT_EQ(pc::CharacterFor(pc::kScanEsc, false, false), 27);
+}
+
+TEST(Retrace, SeventyPointZeroEightSixHertz) {
+  EXPECT_EQ(pc::RetraceTime(0), 0);
+  // 70086 retraces take 1000000.7 ms... check one second's worth exactly.
+  const double hz = 1e9 * 70086 / static_cast<double>(pc::RetraceTime(70086));
+  EXPECT_NEAR(hz, 25175000.0 / 359200.0, 1e-6);
+  EXPECT_EQ(pc::NextRetrace(0), 1u);
+  EXPECT_EQ(pc::NextRetrace(pc::RetraceTime(5) - 1), 5u);
+  EXPECT_EQ(pc::NextRetrace(pc::RetraceTime(5)), 6u);
+}
+
+TEST(DosClock, HundredthsMoveInStepsOfFiveOrSix) {
+  std::set<int> steps;
+  int last = -1;
+  int64_t start = (12LL * 3600) * 1000000000;
+  for (int64_t t = 0; t < Ms(3000); t += Ms(1)) {
+    const pc::DosTime d = pc::TimeOfDayAt(start + t);
+    const int h = ((d.hour * 60 + d.minute) * 60 + d.second) * 100 + d.hundredths;
+    if (last >= 0 && h != last) steps.insert(h - last);
+    last = h;
+  }
+  EXPECT_EQ(steps, (std::set<int>{5, 6}));
+}
+
+TEST(DosClock, TickRuleAndMidnight) {
+  // 12:00:00.00 lies inside the tick that DOS shows as 11:59:59.99.
+  const pc::DosTime noon = pc::TimeOfDayAt(12LL * 3600 * 1000000000);
+  EXPECT_EQ(noon.hour, 11);
+  EXPECT_EQ(noon.minute, 59);
+  EXPECT_EQ(noon.second, 59);
+  EXPECT_EQ(noon.hundredths, 99);
+  const pc::DosTime after = pc::TimeOfDayAt(24LL * 3600 * 1000000000 + Ms(100));
+  EXPECT_EQ(after.hour, 0);
+  EXPECT_EQ(after.minute, 0);
+}
+
+// ---- on the virtual host ----
+
+int64_t measured_ns = 0;
+
+void TenSecondsOfOneMsSteps() {
+  const int64_t start = host::Now();
+  for (int i = 0; i < 10000; ++i) pc::Delay(1);
+  measured_ns = host::Now() - start;
+}
+
+TEST(VirtualHost, DelaysAdvanceTheClockExactly) {
+  vhost::Options o;
+  EXPECT_EQ(vhost::Run(o, &TenSecondsOfOneMsSteps), 0);
+  EXPECT_EQ(measured_ns, Ms(10000));
+}
+
+std::vector<uint64_t> retraces_seen;
+
+void SixtyFourRetraces() {
+  for (int i = 0; i < 64; ++i) pc::AwaitRetrace();
+  measured_ns = host::Now();
+}
+
+TEST(VirtualHost, RetraceWaitsLandOnEachRetrace) {
+  vhost::Options o;
+  retraces_seen.clear();
+  o.frames_all = true;
+  o.on_frame = [](uint64_t n, const pc::Picture&) { retraces_seen.push_back(n); };
+  EXPECT_EQ(vhost::Run(o, &SixtyFourRetraces), 0);
+  EXPECT_EQ(measured_ns, pc::RetraceTime(64));
+  ASSERT_EQ(retraces_seen.size(), 65u);  // 0 at the start, then 1 to 64
+  EXPECT_EQ(retraces_seen.back(), 64u);
+}
+
+void DrawThenWait() {
+  pc::SetVideoMode(pc::kGraphicsMode);
+  pc::VideoMemory()[0] = 7;
+  pc::AwaitRetrace();             // frame 1 shows the 7
+  pc::VideoMemory()[0] = 9;       // written after the retrace began: frame 2
+  pc::Delay(20);                  // passes retraces 2 (14.3 ms) only
+}
+
+TEST(VirtualHost, AFrameIsWhatTheShowHadWrittenAtTheRetrace) {
+  vhost::Options o;
+  std::vector<std::pair<uint64_t, uint8_t>> got;
+  o.frames_all = true;
+  o.on_frame = [&got](uint64_t n, const pc::Picture& p) { got.emplace_back(n, p.pixels[0]); };
+  EXPECT_EQ(vhost::Run(o, &DrawThenWait), 0);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1], std::make_pair(uint64_t{1}, uint8_t{7}));
+  EXPECT_EQ(got[2], std::make_pair(uint64_t{2}, uint8_t{9}));
+}
+
+std::vector<std::pair<int64_t, int>> key_reads;
+
+void ReadKeysForTenMs() {
+  for (int i = 0; i < 10; ++i) {
+    pc::Delay(1);
+    key_reads.emplace_back(host::Now(), pc::KeyPressed() ? pc::ReadKey() : -1);
+  }
+  key_reads.emplace_back(-1, pc::PortIn(0x60));
+}
+
+TEST(VirtualHost, ScriptedKeysArriveAtTheirMillisecond) {
+  vhost::Options o;
+  std::string error;
+  ASSERT_TRUE(vhost::ParseKeys("3:a,3:b,5+2:esc", o.keys, error)) << error;
+  key_reads.clear();
+  EXPECT_EQ(vhost::Run(o, &ReadKeysForTenMs), 0);
+  std::vector<int> chars;
+  for (auto& [t, c] : key_reads) chars.push_back(c);
+  EXPECT_EQ(chars, (std::vector<int>{-1, -1, 'a', 'b', 27, -1, -1, -1, -1, -1, 0x81}));
+}
+
+TEST(VirtualHost, KeyListAndStartTimeParsing) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : {Case{"0:esc", true}, Case{"100+5:space,200:enter,3:7,4:Q", true}, Case{"x:esc", false},
+                        Case{"10:f1", false}, Case{"10esc", false}, Case{"", false}, Case{"-5:esc", false}}) {
+    std::vector<vhost::KeyEvent> keys;
+    std::string error;
+    EXPECT_EQ(vhost::ParseKeys(c.text, keys, error), c.ok) << c.text;
+  }
+  int64_t ns = 0;
+  EXPECT_TRUE(vhost::ParseStartTime("23:59:59.99", ns));
+  EXPECT_EQ(ns, ((23LL * 3600 + 59 * 60 + 59) * 100 + 99) * 10000000);
+  for (const char* bad : {"24:00:00.00", "12:00:00", "12:60:00.00", "aa:bb:cc.dd", "12:00:00.000"}) {
+    EXPECT_FALSE(vhost::ParseStartTime(bad, ns)) << bad;
+  }
+}
+
+}  // namespace
