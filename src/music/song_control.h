@@ -1,17 +1,39 @@
-// Song control: a song number becomes music through the sound engine.
+// Song control: a song number becomes music through the emulated PC's sound
+// operations, and StopSong takes it all down again.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/pc.h"
 
 namespace music {
 
-// Loads the card's driver and the song's module and starts playing it.
-void StartSong(int16_t number);
-// Stops and releases the song that plays.
+// The current song's module file, open only inside StartSong.
+extern std::optional<pc::File> SongFile;
+extern std::string DriverFileName;
+extern uint16_t CardPort;
+extern uint8_t CardIrq;
+extern uint8_t CardDma;
+extern uint16_t UseExpandedMemory;
+extern uint8_t ModuleHeader[pc::kModuleHeaderBytes];
+extern uint16_t ChannelCount;
+
+// Song 1 "intro.GDM", 2 "resten.GDM", 3 "blaha.GDM". A missing song file is
+// the run-time error; a driver, module or output that fails leaves the show
+// without music until the next StartSong.
+void StartSong(int16_t song);
+// Called by StartSong only.
+void LoadSong();
 void StopSong();
-// The scenes' volume steps (0 to 65); no engine call while no song is live.
+// Forwards to the engine while a song is live.
 void PlaybackVolume(uint8_t volume);
+
+// The channel-map bytes (header offsets 81 to 112) other than 255.
+uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]);
+
+// The driver file for a card choice; empty for a choice without one.
+const char* DriverFileFor(int16_t card_choice);
 
 }  // namespace music

@@ -1,0 +1,188 @@
+// The emulated PC's ten sound operations over the one engine. A failure
+// never stops the show: the operation answers a nonzero status and says what
+// failed in one line on standard error, and the show goes on without music.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "platform/sound/driver_file.h"
+#include "platform/sound/engine.h"
+
+namespace sound {
+namespace {
+
+constexpr uint16_t kOk = 0;
+constexpr uint16_t kNoDriver = 1;
+constexpr uint16_t kNoModule = 2;
+constexpr uint16_t kNoOutput = 3;
+
+// Whether host::AudioOpen succeeded and AudioClose is still owed (show's
+// thread only).
+bool audio_open = false;
+
+void Complain(const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "dramor: no music: %s\n", what.c_str());
+}
+
+// The whole driver file, or nothing when it cannot be read or is too large.
+std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::vector<uint8_t>> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<uint64_t>(st.st_size) <= kMaxDriverFileBytes) {
+    std::vector<uint8_t> data(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == data.size()) bytes = std::move(data);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void CloseAudio() {
+  // Outside the engine's lock: closing waits for the audio thread's last Pull.
+  if (audio_open) host::AudioClose();
+  audio_open = false;
+}
+
+}  // namespace
+
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+
+void Pull(float* out, std::size_t frames) { TheEngine().Pull(out, frames); }
+
+void Shutdown() {
+  TheEngine().EndPlayback();
+  CloseAudio();
+  TheEngine().Reset();
+}
+
+}  // namespace sound
+
+namespace pc {
+
+uint16_t DriverLoad(std::string_view file, int32_t offset, uint8_t, uint16_t, uint16_t& port, uint8_t& irq,
+                    uint8_t& dma) {
+  Trace("DriverLoad " + std::string(file));
+  const std::string name(file);
+  const std::optional<std::string> path = FindDataFile(file);
+  std::optional<std::vector<uint8_t>> bytes;
+  if (path) bytes = sound::ReadSmallFile(*path);
+  if (!bytes || offset < 0 || static_cast<std::size_t>(offset) > bytes->size()) {
+    sound::Complain("cannot read driver file \"" + name + "\"");
+    return sound::kNoDriver;
+  }
+  const sound::DriverFileResult result =
+      sound::ParseDriverFile(std::span<const uint8_t>(*bytes).subspan(static_cast<std::size_t>(offset)));
+  if (!result.profile) {
+    sound::Complain("driver file \"" + name + "\" " + result.error);
+    return sound::kNoDriver;
+  }
+  sound::TheEngine().SetDriver(*result.profile);
+  port = result.profile->port;
+  irq = result.profile->irq;
+  dma = result.profile->dma;
+  return sound::kOk;
+}
+
+bool ExpandedMemoryPresent() {
+  Trace("ExpandedMemoryPresent");
+  // The module lives in ordinary memory; there is no expanded memory to offer.
+  return false;
+}
+
+uint16_t ModuleLoad(File& song, int32_t offset, uint16_t&, uint8_t (&header)[kModuleHeaderBytes]) {
+  Trace("ModuleLoad");
+  const int64_t size = song.Size();
+  const int64_t length = offset >= 0 && offset <= size ? size - offset : 0;
+  std::fill(std::begin(header), std::end(header), uint8_t{0});
+  if (offset < 0 || length > sound::kMaxModuleBytes) {
+    sound::Complain("cannot load module \"" + song.Name() + "\": too large");
+    return sound::kNoModule;
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
+  song.Seek(offset);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = song.Read(bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kModuleHeaderBytes), header);
+  const std::string error = sound::TheEngine().LoadModule(bytes);
+  if (!error.empty()) {
+    sound::Complain("cannot load module \"" + song.Name() + "\": " + error);
+    return sound::kNoModule;
+  }
+  return sound::kOk;
+}
+
+uint16_t OutputBegin(uint8_t channels, uint8_t) {
+  Trace("OutputBegin " + std::to_string(channels));
+  if (!sound::TheEngine().BeginOutput(channels)) {
+    sound::Complain("no driver or module loaded");
+    return sound::kNoOutput;
+  }
+  sound::CloseAudio();
+  if (!host::AudioOpen()) {
+    sound::TheEngine().EndOutput();
+    sound::Complain("no audio device");
+    return sound::kNoOutput;
+  }
+  sound::audio_open = true;
+  return sound::kOk;
+}
+
+void PlaybackBegin() {
+  Trace("PlaybackBegin");
+  sound::TheEngine().BeginPlayback();
+}
+
+void PlaybackVolume(uint8_t volume) {
+  Trace("PlaybackVolume " + std::to_string(volume));
+  sound::TheEngine().SetVolume(volume);
+}
+
+void PlaybackEnd() {
+  Trace("PlaybackEnd");
+  sound::TheEngine().EndPlayback();
+}
+
+void OutputEnd() {
+  Trace("OutputEnd");
+  sound::CloseAudio();
+  sound::TheEngine().EndOutput();
+}
+
+void ModuleFree() {
+  Trace("ModuleFree");
+  sound::TheEngine().FreeModule();
+}
+
+void DriverFree() {
+  Trace("DriverFree");
+  sound::TheEngine().FreeDriver();
+}
+
+}  // namespace pc

@@ -1,0 +1,111 @@
+#include "platform/sound/resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sound {
+namespace {
+
+// Kaiser window parameter for about 90 dB of stop-band attenuation.
+constexpr double kBeta = 9.0;
+
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 64; ++k) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
+    if (term < sum * 1e-17) break;
+  }
+  return sum;
+}
+
+}  // namespace
+
+Resampler::Resampler(int in_rate, int out_rate, int channels)
+    : in_rate_(in_rate), out_rate_(out_rate), channels_(channels), kernel_((kPhases + 1) * kTaps) {
+  // The stop band starts at the card's Nyquist frequency; the transition
+  // band the window's length allows lies just below it.
+  const double attenuation_db = kBeta / 0.1102 + 8.7;
+  const double transition = (attenuation_db - 7.95) / (14.36 * kTaps);
+  const double cutoff = 0.5 - transition / 2;  // cycles per input frame
+  const double window_norm = BesselI0(kBeta);
+  for (int phase = 0; phase <= kPhases; ++phase) {
+    const double offset = static_cast<double>(phase) / kPhases;
+    float* row = &kernel_[static_cast<std::size_t>(phase) * kTaps];
+    double sum = 0;
+    double values[kTaps];
+    for (int k = 0; k < kTaps; ++k) {
+      // Distance from the output instant to input frame pos - kHalfTaps + 1 + k.
+      const double d = (k - kHalfTaps + 1) - offset;
+      const double x = 2 * cutoff * d;
+      const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+      const double r = d / kHalfTaps;
+      const double window = r * r >= 1 ? 0.0 : BesselI0(kBeta * std::sqrt(1 - r * r)) / window_norm;
+      values[k] = 2 * cutoff * sinc * window;
+      sum += values[k];
+    }
+    // Unity gain at DC in every phase: a constant stays constant.
+    for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(values[k] / sum);
+  }
+  // The frames before the first are silence.
+  input_.reserve(static_cast<std::size_t>(kTaps + kMaxBlock) * channels_);
+  input_.assign(static_cast<std::size_t>(kHalfTaps - 1) * channels_, 0.0f);
+  base_ = -(kHalfTaps - 1);
+}
+
+std::size_t Resampler::InputNeeded(std::size_t out_frames) const {
+  if (out_frames == 0) return 0;
+  const int64_t last_pos = pos_ + (frac_ + static_cast<int64_t>(out_frames - 1) * in_rate_) / out_rate_;
+  const int64_t have_until = base_ + static_cast<int64_t>(input_.size()) / channels_;  // one past the last
+  const int64_t need_until = last_pos + kHalfTaps + 1;
+  return need_until > have_until ? static_cast<std::size_t>(need_until - have_until) : 0;
+}
+
+float* Resampler::Append(std::size_t n) {
+  const std::size_t old = input_.size();
+  input_.resize(old + n * channels_);
+  return input_.data() + old;
+}
+
+void Resampler::Produce(float* out, std::size_t frames) {
+  for (std::size_t i = 0; i < frames; ++i) {
+    // Kernel row and blend between neighbouring rows, both from integers.
+    const int64_t scaled = frac_ * kPhases;
+    const int64_t row = scaled / out_rate_;
+    const float blend = static_cast<float>(scaled % out_rate_) / static_cast<float>(out_rate_);
+    const float* a = &kernel_[static_cast<std::size_t>(row) * kTaps];
+    const float* b = a + kTaps;
+    const float* x = &input_[static_cast<std::size_t>(pos_ - kHalfTaps + 1 - base_) * channels_];
+    if (channels_ == 1) {
+      float ya = 0, yb = 0;
+      for (int k = 0; k < kTaps; ++k) {
+        ya += a[k] * x[k];
+        yb += b[k] * x[k];
+      }
+      out[2 * i] = out[2 * i + 1] = ya + blend * (yb - ya);
+    } else {
+      float la = 0, lb = 0, ra = 0, rb = 0;
+      for (int k = 0; k < kTaps; ++k) {
+        la += a[k] * x[2 * k];
+        lb += b[k] * x[2 * k];
+        ra += a[k] * x[2 * k + 1];
+        rb += b[k] * x[2 * k + 1];
+      }
+      out[2 * i] = la + blend * (lb - la);
+      out[2 * i + 1] = ra + blend * (rb - ra);
+    }
+    frac_ += in_rate_;
+    pos_ += frac_ / out_rate_;
+    frac_ %= out_rate_;
+  }
+  // Keep only the frames that later outputs can still reach.
+  const int64_t keep_from = pos_ - kHalfTaps + 1;
+  if (keep_from > base_) {
+    const std::size_t drop = static_cast<std::size_t>(keep_from - base_) * channels_;
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(std::min(drop, input_.size())));
+    base_ = keep_from;
+  }
+}
+
+}  // namespace sound
