@@ -11,12 +11,10 @@
 #include "platform/dac.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/sound/engine.h"
 #include "platform/text_screen.h"
 #include "platform/timing.h"
 
-namespace sound {
-void Shutdown();
-}
 
 namespace pc {
 namespace {

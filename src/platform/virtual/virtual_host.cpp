@@ -11,9 +11,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/scancodes.h"
-namespace sound {
-void Pull(float* out, std::size_t frames);
-}
+#include "platform/sound/engine.h"
 
 namespace vhost {
 namespace {
