@@ -1,0 +1,138 @@
+// Faults in a score: each is reported with its line, and no module is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "compose.h"
+#include "run_program.h"
+#include "score.h"
+
+namespace {
+
+// A two-channel score; `trackA` is the body of channel 0's track and `tail`
+// replaces the pattern and order lines.
+std::string Score(const std::string& trackA, const std::string& tail = "pattern p a b\norder p\n",
+                  const std::string& instrument = "  wave square\n  decay 100\n") {
+  return "title \"test\"\npan 7 8\ninstrument beep\n" + instrument +
+         "end\n"
+         "track a beep\n" +
+         trackA +
+         "\nend\n"
+         "track b beep\n  E-4 .*63\nend\n" +
+         tail;
+}
+
+// The line that the case marks with "#!" (1-based).
+int MarkedLine(const std::string& text) {
+  size_t mark = text.find("#!");
+  int line = 1;
+  for (size_t i = 0; i < mark; ++i) line += text[i] == '\n';
+  return line;
+}
+
+struct FaultCase {
+  const char* name;
+  std::string score;
+  const char* message;
+};
+
+const FaultCase kFaults[] = {
+    {"UnknownInstrument", Score("  C-4:bleep .*63 #!"), "unknown instrument 'bleep'"},
+    {"UnknownTrackInstrument", Score("  C-4 .*63", "track c bloop #!\n  .*64\nend\npattern p a b\norder p\n"),
+     "unknown instrument 'bloop'"},
+    {"BadNoteLetter", Score("  C-4 .*62\n  H-4 #!"), "bad note 'H-4'"},
+    {"NoSuchSharp", Score("  E#4 #!\n  .*63"), "bad note 'E#4'"},
+    {"OctaveOutOfRange", Score("  C-8 .*63 #!"), "bad note 'C-8'"},
+    {"PatternTooShort",
+     Score("  C-4 .*63", "track c beep #!\n  C-4 .*62\nend\npattern p a c\norder p\n"),
+     "track 'c' has 63 rows; a pattern has 64"},
+    {"PatternTooLong", Score("  C-4 .*63", "track c beep #!\n  [C-4 . . .]*17\nend\npattern p a c\norder p\n"),
+     "track 'c' has 68 rows; a pattern has 64"},
+    {"UnknownTrack", Score("  C-4 .*63", "pattern p a zz #!\norder p\n"), "unknown track 'zz'"},
+    {"TooFewTracks", Score("  C-4 .*63", "pattern p a #!\norder p\n"), "names 1 tracks for 2 channels"},
+    {"UnknownPattern", Score("  C-4 .*63", "pattern p a b\norder p q #!\n"), "unknown pattern 'q'"},
+    {"UnknownEffect", Score("  C-4/z12 .*63 #!"), "unknown effect 'z12'"},
+    {"TwoEffects", Score("  C-4/a37/s04 .*63 #!"), "more than one effect"},
+    {"VolumeAbove64", Score("  C-4/v65 .*63 #!"), "outside 0 to 64"},
+    {"BreakRowAbove9", Score("  C-4 .*62 ./b10 #!"), "outside 0 to 9"},
+    {"ArpeggioWithoutNotes", Score("  C-4/a00 .*63 #!"), "non-zero parameter"},
+    {"SpeedReadAsTempo", Score("  C-4/f20 .*63 #!"), "speed in 'C-4/f20' must be 01 to 1F"},
+    {"TransposedOffTheKeyboard", Score("  C-4 .*63", "pattern p a+48 b #!\norder p\n"), "leaves octaves 0 to 7"},
+    {"GroupNotClosed", Score("  [C-4 . #!\n  .*62"), "'[' without ']'"},
+    {"UnknownKeyword", Score("  C-4 .*63", "tempo 5 #!\npattern p a b\norder p\n"), "unknown keyword 'tempo'"},
+    {"NoteWithoutInstrument", Score("  C-4 .*63", "track c\n  D-4 .*63 #!\nend\npattern p a c\norder p\n"),
+     "note 'D-4' has no instrument"},
+    {"SilentChannel", "title \"t\"\npan 7 8 #!\ninstrument beep\n  decay 9\nend\ntrack a beep\n  C-4 .*63\nend\n"
+                      "pattern p a -\norder p\n",
+     "channel 1 has no event"},
+    {"InstrumentNeverEnds", "pan 7\ninstrument beep #!\n  decay 9\n", "instrument has no 'end'"},
+    {"UnknownSetting", Score("  C-4 .*63", "pattern p a b\norder p\n", "  wave square\n  loudness 3 #!\n"),
+     "unknown instrument setting 'loudness'"},
+    {"UnknownWaveform", Score("  C-4 .*63", "pattern p a b\norder p\n", "  wave sawtooth #!\n"),
+     "unknown waveform 'sawtooth'"},
+    {"GlideCannotSustain", Score("  C-4 .*63", "pattern p a b\norder p\n", "  sweep 200 50 40\n  sustain 0.5\n"),
+     "glides and so cannot sustain"},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class ScoreFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ScoreFault, IsReportedWithItsLineAndWritesNothing) {
+  const FaultCase& c = GetParam();
+  const std::string dir = testing_support::MakeScratchDir(std::string("compose_fault_") + c.name);
+  const std::string scorePath = dir + "/song.score";
+  const std::string outPath = dir + "/song.GDM";
+  {
+    std::ofstream(scorePath) << c.score;
+  }
+  std::string message;
+  EXPECT_FALSE(compose::ComposeFile(scorePath, outPath, message));
+  // The instrument faults found while synthesising point at the instrument's line.
+  const int line = c.score.find("#!") == std::string::npos ? 3 : MarkedLine(c.score);
+  const std::string prefix = scorePath + ":" + std::to_string(line) + ": ";
+  EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(outPath));
+  EXPECT_FALSE(std::filesystem::exists(outPath + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScoreFault, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(ScoreFault, TheBaseScoreItselfComposes) {
+  EXPECT_NO_THROW(compose::ComposeScore(Score("  C-4 .*63")));
+}
+
+TEST(ComposeProgram, ReportsAFaultOnStandardErrorAndExitsWithOne) {
+  const std::string dir = testing_support::MakeScratchDir("compose_program_fault");
+  const std::string scorePath = dir + "/bad.score";
+  std::ofstream(scorePath) << Score("  C-4 .*62\n  Q-4");
+  auto run = testing_support::RunProgram(std::string(DRAMOR_BINARY_DIR) + "/dramor-compose",
+                                         {scorePath, dir + "/bad.GDM"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, scorePath + ":9: bad note 'Q-4'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/bad.GDM"));
+}
+
+TEST(ComposeProgram, WritesTheModuleOfAGoodScore) {
+  const std::string dir = testing_support::MakeScratchDir("compose_program_good");
+  const std::string text = Score("  C-4 .*63");
+  std::ofstream(dir + "/good.score") << text;
+  auto run = testing_support::RunProgram(std::string(DRAMOR_BINARY_DIR) + "/dramor-compose",
+                                         {dir + "/good.score", dir + "/good.GDM"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const auto expected = compose::ComposeScore(text);
+  EXPECT_EQ(testing_support::ReadFile(dir + "/good.GDM"), std::string(expected.begin(), expected.end()));
+}
+
+TEST(ComposeProgram, WithoutTwoArgumentsPrintsUsage) {
+  auto run = testing_support::RunProgram(std::string(DRAMOR_BINARY_DIR) + "/dramor-compose", {"only-one"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("usage: dramor-compose SCORE OUT.GDM"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The show's three songs as the two module players see them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gdm_writer.h"
+#include "module_probe.h"
+#include "run_program.h"
+
+namespace {
+
+using compose_test::IntegratedLoudness;
+using compose_test::PeakLevel;
+
+struct SongCase {
+  const char* file;
+  double minSeconds;
+  double maxSeconds;
+};
+
+// intro.GDM sits under a title sequence of about 15 s; the other two under
+// scenes of two minutes and more, which may hear them loop.
+const SongCase kSongs[] = {
+    {"intro.GDM", 20, 40},
+    {"resten.GDM", 60, 600},
+    {"blaha.GDM", 60, 600},
+};
+
+std::vector<uint8_t> Shipped(const char* file) {
+  std::string bytes = testing_support::ReadFile(std::string(DRAMOR_SOURCE_DIR) + "/data/" + file);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+int MappedChannels(const std::vector<uint8_t>& module) {
+  return static_cast<int>(std::count_if(module.begin() + compose::kGdmPanMapOffset,
+                                        module.begin() + compose::kGdmPanMapOffset + 32,
+                                        [](uint8_t b) { return b != 255; }));
+}
+
+void PrintTo(const SongCase& c, std::ostream* os) { *os << c.file; }
+
+class SongTest : public testing::TestWithParam<SongCase> {};
+
+TEST_P(SongTest, BothPlayersAgreeOnItsShapeAndLength) {
+  const auto module = Shipped(GetParam().file);
+  ASSERT_GE(module.size(), compose::kGdmHeaderSize);
+  auto mpt = compose_test::OpenmptFacts(module);
+  auto xmp = compose_test::XmpFacts(module);
+  ASSERT_TRUE(mpt.has_value()) << "libopenmpt does not load it";
+  ASSERT_TRUE(xmp.has_value()) << "libxmp does not load it";
+  EXPECT_EQ(mpt->channels, xmp->channels);
+  EXPECT_EQ(mpt->orders, xmp->orders);
+  EXPECT_EQ(mpt->patterns, xmp->patterns);
+  // The players round tick lengths differently, by well under a row.
+  EXPECT_NEAR(mpt->seconds, xmp->seconds, 0.1);
+  EXPECT_GE(mpt->seconds, GetParam().minSeconds);
+  EXPECT_LE(mpt->seconds, GetParam().maxSeconds);
+  EXPECT_GE(mpt->channels, 4);
+  EXPECT_LE(mpt->channels, 8);
+  // The show opens as many output channels as the map names.
+  EXPECT_EQ(MappedChannels(module), mpt->channels);
+}
+
+TEST_P(SongTest, NeitherPlayerClips) {
+  const auto module = Shipped(GetParam().file);
+  const auto mpt = compose_test::RenderOpenmpt(module, 48000);
+  const auto xmp = compose_test::RenderXmp(module, 48000);
+  ASSERT_FALSE(mpt.empty());
+  ASSERT_FALSE(xmp.empty());
+  EXPECT_LT(PeakLevel(mpt), 0.9f);
+  // libxmp renders to 16 bits and saturates there, so a clipped song reads 1.0.
+  EXPECT_LT(PeakLevel(xmp), 0.99f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SongTest, testing::ValuesIn(kSongs),
+                         [](const testing::TestParamInfo<SongCase>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+std::vector<double> Loudness(std::vector<float> (*render)(const std::vector<uint8_t>&, int)) {
+  std::vector<double> lufs;
+  for (const SongCase& song : kSongs) lufs.push_back(IntegratedLoudness(render(Shipped(song.file), 48000)));
+  return lufs;
+}
+
+TEST(SongLoudness, TheThreeSongsLieWithinTwoLoudnessUnits) {
+  for (auto render : {compose_test::RenderOpenmpt, compose_test::RenderXmp}) {
+    const auto lufs = Loudness(render);
+    for (double l : lufs) ASSERT_TRUE(std::isfinite(l));
+    auto [lo, hi] = std::minmax_element(lufs.begin(), lufs.end());
+    EXPECT_LE(*hi - *lo, 2.0) << "intro " << lufs[0] << ", resten " << lufs[1] << ", blaha " << lufs[2] << " LUFS";
+  }
+}
+
+void WriteWav(const std::string& path, const std::vector<float>& stereo) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+  const uint32_t bytes = static_cast<uint32_t>(stereo.size() * 2);
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(48000);
+  u32(48000 * 4);
+  u16(4);
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(bytes);
+  for (float s : stereo) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
+  std::fclose(f);
+}
+
+// Our own measure against ffmpeg's ebur128 filter, on one song.
+TEST(SongLoudness, OwnMeasureAgreesWithFfmpeg) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto stereo = compose_test::RenderOpenmpt(Shipped("blaha.GDM"), 48000);
+  const std::string dir = testing_support::MakeScratchDir("compose_loudness");
+  const std::string wav = dir + "/blaha.wav";
+  WriteWav(wav, stereo);
+  auto run = testing_support::RunProgram("/bin/sh", {"-c", "ffmpeg -hide_banner -nostats -i '" + wav +
+                                                               "' -af ebur128 -f null - 2>&1 | grep ' I:' | tail -1"});
+  ASSERT_EQ(run.exit_code, 0);
+  double ffmpegLufs = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), " I: %lf", &ffmpegLufs), 1) << run.out;
+  EXPECT_NEAR(IntegratedLoudness(stereo), ffmpegLufs, 0.3);
+}
+
+}  // namespace
