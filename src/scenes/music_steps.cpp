@@ -1,0 +1,20 @@
+#include "scenes/music_steps.h"
+
+#include "music/song_control.h"
+#include "platform/pc.h"
+#include "show/options.h"
+
+namespace scenes {
+
+bool MusicOn() { return show::SoundOff == 0; }
+
+void VolumeRamp(int from, int to, unsigned step_ms) {
+  const int dir = from <= to ? 1 : -1;
+  for (int v = from;; v += dir) {
+    music::PlaybackVolume(static_cast<uint8_t>(v));
+    pc::Delay(step_ms);
+    if (v == to) break;
+  }
+}
+
+}  // namespace scenes

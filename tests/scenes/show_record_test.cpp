@@ -1,0 +1,164 @@
+// The whole show through the recorder: every option word plays the four
+// scenes to the exit screen, and --video encodes it as it ran.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunProgram;
+
+const std::string kBin = DRAMOR_BINARY_DIR;
+const std::string kRecorder = kBin + "/dramor-record";
+
+bool HasShowFiles(const std::vector<std::string>& extra, std::string& missing) {
+  std::vector<std::string> files{"fnt.dat", "i01.das", "g01.das", "pic.dat"};
+  files.insert(files.end(), extra.begin(), extra.end());
+  for (const std::string& f : files) {
+    if (!fs::exists(kBin + "/" + f)) {
+      missing = f;
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Line {
+  int64_t us;
+  std::string event, args;
+};
+
+std::vector<Line> ReadTrace(const std::string& path) {
+  std::vector<Line> out;
+  for (const std::string& text : testing_support::ReadLines(path)) {
+    std::istringstream in(text);
+    Line l;
+    in >> l.us >> l.event;
+    std::getline(in, l.args);
+    if (!l.args.empty() && l.args[0] == ' ') l.args.erase(0, 1);
+    out.push_back(l);
+  }
+  return out;
+}
+
+struct WordCase {
+  const char* word;
+  const char* driver;  // "" for no sound
+};
+
+class WholeShow : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(WholeShow, PlaysTheFourScenesToTheExitScreen) {
+  const WordCase& c = GetParam();
+  std::vector<std::string> needs;
+  if (*c.driver) needs = {c.driver, "intro.GDM", "resten.GDM", "blaha.GDM"};
+  std::string missing;
+  if (!HasShowFiles(needs, missing)) GTEST_SKIP() << missing << " is not in the build folder yet";
+  const std::string dir = testing_support::MakeScratchDir(std::string("whole_show_") + c.word);
+  const std::string trace = dir + "/trace.txt";
+  const auto r = RunProgram(kRecorder, {"--trace", trace, c.word});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<Line> lines = ReadTrace(trace);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().event + " " + lines.back().args, "Exit 0");
+  std::vector<std::string> scenes;
+  std::vector<std::size_t> at;
+  int drivers = 0, volumes = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].event == "Scene") {
+      scenes.push_back(lines[i].args);
+      at.push_back(i);
+    }
+    if (lines[i].event == "DriverLoad") {
+      ++drivers;
+      EXPECT_NE(lines[i].args.find(c.driver), std::string::npos) << lines[i].args;
+    }
+    volumes += lines[i].event == "PlaybackVolume";
+  }
+  ASSERT_EQ(scenes, (std::vector<std::string>{"TitleSequence", "CurveScroller", "PictureScene", "EndScroller",
+                                              "ExitToText"}));
+  // The curve scroller shows one frame a refresh: 10065 retraces between its
+  // start and the picture scene's.
+  int curve_frames = 0;
+  for (std::size_t i = at[1]; i < at[2]; ++i) curve_frames += lines[i].event == "Frame";
+  EXPECT_EQ(curve_frames, 10065);
+  if (*c.driver) {
+    EXPECT_EQ(drivers, 3) << "one driver load per song";
+    EXPECT_GT(volumes, 10000);
+  } else {
+    EXPECT_EQ(drivers, 0);
+    EXPECT_EQ(volumes, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, WholeShow,
+                         ::testing::Values(WordCase{"nosound", ""}, WordCase{"sb1", "sb1x.mse"},
+                                           WordCase{"sb2", "SB2x.MSE"}, WordCase{"sb16", "sb16.mse"},
+                                           WordCase{"sbpro", "sbpro.mse"}, WordCase{"gus", "gus.mse"}),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+std::string Probe(const std::string& file, const std::string& entries, const std::string& stream) {
+  const auto r = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries,
+                                                 "-of", "default=noprint_wrappers=1", file});
+  return r.out;
+}
+
+std::string Field(const std::string& probe, const std::string& key) {
+  std::istringstream in(probe);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+TEST(Video, EncodesTheShowAtTheRetraceRateIn4To3WithItsMusic) {
+  if (!fs::exists("/usr/bin/ffmpeg") || !fs::exists("/usr/bin/ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  std::string missing;
+  if (!HasShowFiles({"sb16.mse", "intro.GDM", "resten.GDM", "blaha.GDM"}, missing)) {
+    GTEST_SKIP() << missing << " is not in the build folder yet";
+  }
+  const std::string dir = testing_support::MakeScratchDir("video");
+  const std::string video = dir + "/show.mp4", trace = dir + "/trace.txt";
+  const auto r = RunProgram(kRecorder, {"--trace", trace, "--video", video, "sb16"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<Line> lines = ReadTrace(trace);
+  int frames = 0;
+  for (const Line& l : lines) frames += l.event == "Frame";
+  const double show_seconds = lines.back().us / 1e6;
+
+  const std::string v = Probe(video, "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames,duration", "v:0");
+  EXPECT_EQ(Field(v, "codec_name"), "h264");
+  EXPECT_EQ(Field(v, "width"), "960");
+  EXPECT_EQ(Field(v, "height"), "720");
+  EXPECT_EQ(Field(v, "pix_fmt"), "yuv420p");
+  EXPECT_EQ(Field(v, "r_frame_rate"), "125875/1796");  // 25175000 / 359200
+  EXPECT_EQ(Field(v, "nb_frames"), std::to_string(frames));
+  EXPECT_NEAR(std::stod(Field(v, "duration")), show_seconds, 359200.0 / 25175000);
+  const std::string a = Probe(video, "stream=codec_name,sample_rate,channels,duration", "a:0");
+  EXPECT_EQ(Field(a, "codec_name"), "aac");
+  EXPECT_EQ(Field(a, "sample_rate"), "48000");
+  EXPECT_EQ(Field(a, "channels"), "2");
+  EXPECT_NEAR(std::stod(Field(a, "duration")), show_seconds, 0.05);
+}
+
+TEST(Video, WithoutFfmpegOnThePathSaysSoInOneLineAndEndsWith1) {
+  const std::string dir = testing_support::MakeScratchDir("video_no_ffmpeg");
+  const std::string video = dir + "/show.mp4";
+  const auto r = RunProgram("/usr/bin/env", {"PATH=" + dir, kRecorder, "--video", video, "nosound"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(r.out.empty()) << "the show does not start";
+  EXPECT_FALSE(fs::exists(video));
+}
+
+}  // namespace
