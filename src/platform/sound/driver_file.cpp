@@ -131,8 +131,10 @@ std::string Validate(const Fields& f, Profile& p) {
   if (!ParseInt(f.min_voices.value, 10, v) || v < 1 || v > 32) return At(f.min_voices.line, "min-voices must be 1 to 32");
   p.voice_time_us = t;
   p.min_voices = static_cast<int>(v);
-  // The rate must stay in range for every voice count from 0 to 32.
-  if (p.RateFor(32) < 4000 || p.RateFor(0) > 48000)
+  // The rate must stay in range for every voice count from 0 to 32. A time
+  // outside these bounds fails that for any voice count, and is refused
+  // before RateFor, whose whole-number rate it would overflow.
+  if (t < 1000000.0 / (48000.0 * 32) || t > 1000000.0 / 4000.0 || p.RateFor(32) < 4000 || p.RateFor(0) > 48000)
     return At(f.voice_time_us.line, "voice-time-us gives a rate outside 4000 to 48000");
   return "";
 }
