@@ -1,0 +1,12 @@
+// The SDL host's clocks: the show's time runs on CLOCK_MONOTONIC from the
+// program's start; the time of day is the local time at that start.
+#pragma once
+
+#include <cstdint>
+
+namespace sdlhost {
+
+// Fixes time 0 and the time of day at it. Called first thing in main.
+void StartClock();
+
+}  // namespace sdlhost

@@ -1,0 +1,98 @@
+// The host functions of the real-time SDL host: a monotonic clock with
+// absolute sleeps, the window behind the video mode, and the snapshots.
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/sdl/clock.h"
+#include "platform/sdl/main_loop.h"
+
+namespace sdlhost {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+timespec start_monotonic{};
+int64_t start_time_of_day = 0;
+// DRAMOR_TRACE names a file for the event trace; written by the show's
+// thread only, flushed per line so that a watcher sees each event at once.
+std::FILE* trace_file = nullptr;
+
+int64_t Since(const timespec& a, const timespec& b) {
+  return (static_cast<int64_t>(b.tv_sec) - a.tv_sec) * kNsPerSecond + (b.tv_nsec - a.tv_nsec);
+}
+
+}  // namespace
+
+void StartClock() {
+  clock_gettime(CLOCK_MONOTONIC, &start_monotonic);
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  std::tm local{};
+  localtime_r(&wall.tv_sec, &local);
+  start_time_of_day = ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * kNsPerSecond +
+                      wall.tv_nsec;
+  if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0') {
+    trace_file = std::fopen(path, "w");
+  }
+}
+
+}  // namespace sdlhost
+
+namespace host {
+
+int64_t Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return sdlhost::Since(sdlhost::start_monotonic, now);
+}
+
+void WaitUntil(int64_t t) {
+  // An absolute deadline: a wake-up that comes late does not shift the next.
+  timespec at = sdlhost::start_monotonic;
+  at.tv_sec += static_cast<time_t>(t / sdlhost::kNsPerSecond);
+  at.tv_nsec += static_cast<long>(t % sdlhost::kNsPerSecond);
+  if (at.tv_nsec >= sdlhost::kNsPerSecond) {
+    at.tv_nsec -= sdlhost::kNsPerSecond;
+    ++at.tv_sec;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+void Retrace(uint64_t, const pc::Picture& picture) {
+  if (picture.mode == pc::kGraphicsMode) sdlhost::PublishPicture(picture);
+}
+
+void VideoModeChanged(uint8_t mode) {
+  if (mode != pc::kGraphicsMode) {
+    // Gone before the exit screen prints on the terminal.
+    sdlhost::CloseWindow();
+    return;
+  }
+  std::string error;
+  if (sdlhost::OpenWindow(error)) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "dramor: %s; record the show instead: dramor-record --video FILE %s\n", error.c_str(),
+               pc::CommandLine().empty() ? "WORD" : pc::CommandLine().c_str());
+  pc::Exit(1);
+}
+
+void TraceEvent(std::string_view event) {
+  if (sdlhost::trace_file == nullptr) return;
+  std::fprintf(sdlhost::trace_file, "%lld %.*s\n", static_cast<long long>(Now() / 1000),
+               static_cast<int>(event.size()), event.data());
+  std::fflush(sdlhost::trace_file);
+}
+
+int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
+
+// The kernel's link to the running executable reads as the file itself.
+std::string ProgramPath() { return "/proc/self/exe"; }
+
+}  // namespace host

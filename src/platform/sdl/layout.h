@@ -1,0 +1,38 @@
+// Where the 320 x 200 picture goes in a window: a 4:3 area centred between
+// black bars, drawn by whole-pixel scaling into an intermediate texture and
+// then a smooth fit to that area.
+#pragma once
+
+namespace sdlhost {
+
+inline constexpr int kPictureWidth = 320;
+inline constexpr int kPictureHeight = 200;
+// A VGA monitor shows mode 13h's 320 x 200 on a 4:3 screen, in the
+// proportions of 320 x 240: each pixel is 1.2 times taller than wide.
+inline constexpr int kShownWidth = 320;
+inline constexpr int kShownHeight = 240;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Layout {
+  Rect picture;     // the 4:3 area in drawable pixels; empty when nothing fits
+  int scale_x = 1;  // the whole-pixel scale of the intermediate texture:
+  int scale_y = 1;  // 320 * scale_x by 200 * scale_y pixels
+  bool operator==(const Layout&) const = default;
+};
+
+// The layout for a drawable of this many pixels (on high-DPI screens the
+// drawable is larger than the window's size in points).
+Layout LayoutFor(int drawable_width, int drawable_height);
+
+// The window opens at 3 x 320 x 240 = 960 x 720, or at the largest whole
+// multiple of 320 x 240 that fits a smaller screen (at least 1).
+int InitialWindowScale(int usable_width, int usable_height);
+
+// Whether a drawable pixel lies on the picture (the pointer is hidden there).
+bool Contains(const Rect& rect, int x, int y);
+
+}  // namespace sdlhost

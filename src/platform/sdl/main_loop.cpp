@@ -1,0 +1,239 @@
+#include "platform/sdl/main_loop.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "platform/keyboard.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/snapshot_mailbox.h"
+#include "platform/sdl/window.h"
+
+namespace sdlhost {
+namespace {
+
+enum class Request { kNone, kOpen, kClose };
+
+// What the two threads tell each other, under the mutex.
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Request request = Request::kNone;
+  bool answered = false;
+  bool opened = false;
+  std::string error;
+  bool show_ended = false;
+  int exit_code = 0;
+} shared;
+
+SnapshotMailbox mailbox;
+
+// Custom SDL events wake the main thread out of SDL_WaitEventTimeout: one for
+// a new snapshot (coalesced: at most one in the queue), one for a request.
+enum WakeCode : Sint32 { kWakePicture = 1, kWakeRequest = 2 };
+Uint32 wake_event = static_cast<Uint32>(-1);
+std::atomic<bool> picture_wake_pending{false};
+
+// The show's thread's own view: whether the window is up. The window opens
+// and closes only at the show's request and before the request returns, so
+// this is exact wherever the show's thread looks at it.
+bool window_up = false;
+
+void Wake(Sint32 code) {
+  SDL_Event event{};
+  event.type = wake_event;
+  event.user.code = code;
+  SDL_PushEvent(&event);
+}
+
+// Blocks the show's thread until the main thread has carried out a request.
+bool Ask(Request request) {
+  std::unique_lock lock(shared.mutex);
+  shared.request = request;
+  shared.answered = false;
+  shared.changed.notify_all();
+  if (window_up) {
+    lock.unlock();
+    Wake(kWakeRequest);
+    lock.lock();
+  }
+  shared.changed.wait(lock, [] { return shared.answered; });
+  return shared.opened;
+}
+
+void Answer(bool opened, std::string error) {
+  std::lock_guard lock(shared.mutex);
+  shared.request = Request::kNone;
+  shared.opened = opened;
+  shared.error = std::move(error);
+  shared.answered = true;
+  shared.changed.notify_all();
+}
+
+// The events of one open window; returns when the show asks to close it or
+// ends.
+class WindowLoop {
+ public:
+  explicit WindowLoop(Window& window) : window_(window) {}
+
+  void Run() {
+    for (;;) {
+      SDL_Event event;
+      bool redraw = false;
+      // Waits without a busy loop: a snapshot, a request, input or a repaint
+      // wakes it; the timeout is only a safety net.
+      if (SDL_WaitEventTimeout(&event, 1000)) {
+        do {
+          if (Handle(event, redraw)) return;
+        } while (SDL_PollEvent(&event));
+      }
+      if (redraw) window_.Present();
+    }
+  }
+
+ private:
+  // True when the loop must end.
+  bool Handle(const SDL_Event& event, bool& redraw) {
+    if (event.type == wake_event) {
+      if (event.user.code == kWakePicture) {
+        picture_wake_pending = false;
+        if (mailbox.TakeNewest() && window_.SetPicture(mailbox.Front())) redraw = true;
+        return false;
+      }
+      std::lock_guard lock(shared.mutex);
+      return shared.request == Request::kClose || shared.show_ended;
+    }
+    switch (event.type) {
+      case SDL_QUIT:
+        pc::RequestAbort();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            pc::RequestAbort();
+            break;
+          case SDL_WINDOWEVENT_ENTER: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            window_.PointerMoved(x, y);
+            break;
+          }
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            redraw = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        window_.RecreateTextures();
+        redraw = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        window_.RecreateTextures();
+        redraw = true;
+        break;
+      case SDL_MOUSEMOTION:
+        window_.PointerMoved(event.motion.x, event.motion.y);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        Key(event.key);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  void Key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (key.type == SDL_KEYDOWN) {
+      if (IsFullscreenToggle(code, key.keysym.mod)) {
+        // Its release must not reach the show either.
+        swallowed_.insert(code);
+        if (!key.repeat) window_.ToggleFullscreen();
+        return;
+      }
+      // A held key does not repeat into the BIOS buffer.
+      if (key.repeat) return;
+      if (const uint8_t scan = ScanCodeOf(code)) pc::TheKeyboard().Press(scan, CharacterOf(code, key.keysym.mod));
+    } else {
+      if (swallowed_.erase(code)) return;
+      if (const uint8_t scan = ScanCodeOf(code)) pc::TheKeyboard().Release(scan);
+    }
+  }
+
+  Window& window_;
+  std::set<SDL_Scancode> swallowed_;
+};
+
+}  // namespace
+
+bool OpenWindow(std::string& error) {
+  if (window_up) return true;
+  window_up = Ask(Request::kOpen);
+  if (!window_up) {
+    std::lock_guard lock(shared.mutex);
+    error = shared.error;
+  }
+  return window_up;
+}
+
+void CloseWindow() {
+  if (!window_up) return;
+  Ask(Request::kClose);
+  window_up = false;
+}
+
+void PublishPicture(const pc::Picture& picture) {
+  if (!window_up) return;
+  mailbox.Back() = picture;
+  mailbox.Publish();
+  if (!picture_wake_pending.exchange(true)) Wake(kWakePicture);
+}
+
+void ShowEnded(int code) {
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.show_ended = true;
+    shared.exit_code = code;
+    shared.changed.notify_all();
+  }
+  if (window_up) Wake(kWakeRequest);
+}
+
+int RunMainLoop() {
+  for (;;) {
+    {
+      std::unique_lock lock(shared.mutex);
+      shared.changed.wait(lock, [] { return shared.show_ended || shared.request == Request::kOpen; });
+      if (shared.show_ended) return shared.exit_code;
+    }
+    Window window;
+    std::string error;
+    const bool opened = window.Open(error);
+    if (opened && wake_event == static_cast<Uint32>(-1)) wake_event = SDL_RegisterEvents(1);
+    picture_wake_pending = false;
+    Answer(opened, error);
+    if (!opened) continue;
+    WindowLoop(window).Run();
+    window.Close();
+    std::lock_guard lock(shared.mutex);
+    if (shared.request == Request::kClose) {
+      shared.request = Request::kNone;
+      shared.answered = true;
+      shared.changed.notify_all();
+    }
+  }
+}
+
+}  // namespace sdlhost
