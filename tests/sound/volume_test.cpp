@@ -1,0 +1,85 @@
+// The playback volume: a linear gain of volume / 64, heard from the next
+// samples pulled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "render.h"
+#include "spectrum.h"
+#include "test_modules.h"
+
+namespace soundtest {
+namespace {
+
+// Output frames until a volume change is fully heard: the converter's filter
+// still holds input frames mixed at the old volume.
+constexpr std::size_t kSettle = 2 * sound::Resampler::kHalfTaps * sound::kHostRate / 22050 + 2;
+
+double LevelAt(const char* driver, uint8_t volume) {
+  sound::Engine engine;
+  Start(engine, DriverProfile(driver), ToneModule(64, 30000), 4, volume);
+  const std::vector<float> out = PullFrames(engine, 24000);
+  return Rms(out.data(), out.size());
+}
+
+TEST(Volume, RisesWithTheVolumeAndCountsAbove64As64) {
+  // An 8-bit card rounds a tone below half a step of its DAC to silence and
+  // quiet ones to a few steps: its quietest volumes are left out and its
+  // levels are looser.
+  const struct {
+    const char* driver;
+    std::vector<uint8_t> volumes;
+    double tolerance;
+  } cases[] = {{"sb16.mse", {1, 2, 8, 16, 32, 48, 63, 64}, 0.002}, {"sb1x.mse", {8, 16, 32, 48, 63, 64}, 0.02}};
+  for (const auto& [driver, volumes, tolerance] : cases) {
+    const double full = LevelAt(driver, 64);
+    ASSERT_GT(full, 0.05);
+    EXPECT_EQ(LevelAt(driver, 0), 0.0) << driver;
+    double last = 0;
+    for (const uint8_t v : volumes) {
+      const double level = LevelAt(driver, v);
+      EXPECT_GT(level, last) << driver << " volume " << int(v);
+      EXPECT_NEAR(level / full, v / 64.0, tolerance) << driver << " volume " << int(v);
+      last = level;
+    }
+    sound::Engine a, b;
+    Start(a, DriverProfile(driver), NoiseModule(), 4, 64);
+    Start(b, DriverProfile(driver), NoiseModule(), 4, 65);
+    EXPECT_EQ(PullFrames(a, 4800), PullFrames(b, 4800)) << driver;
+  }
+}
+
+TEST(Volume, ZeroSilencesTheNextSamplesPulled) {
+  for (const char* driver : {"sb16.mse", "sb1x.mse", "gus.mse"}) {
+    sound::Engine engine;
+    Start(engine, DriverProfile(driver), NoiseModule(), 4);
+    PullFrames(engine, 4800);
+    engine.SetVolume(0);
+    const std::vector<float> fading = PullFrames(engine, kSettle);
+    EXPECT_GT(Rms(fading.data(), 8), 0.0) << driver;
+    const std::vector<float> after = PullFrames(engine, 4800);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float x) { return x == 0.0f; })) << driver;
+    engine.SetVolume(64);
+    const std::vector<float> back = PullFrames(engine, 4800);
+    EXPECT_GT(Rms(back.data(), back.size()), 0.05) << driver;
+  }
+}
+
+TEST(Playback, IsSilentBeforeItBeginsAndAfterItEnds) {
+  sound::Engine engine;
+  engine.SetDriver(DriverProfile("sb16.mse"));
+  ASSERT_EQ(engine.LoadModule(NoiseModule()), "");
+  ASSERT_TRUE(engine.BeginOutput(4));
+  std::vector<float> out = PullFrames(engine, 4800);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+  engine.BeginPlayback();
+  out = PullFrames(engine, 4800);
+  EXPECT_GT(Rms(out.data(), out.size()), 0.05);
+  engine.EndPlayback();
+  out = PullFrames(engine, 4800);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+}
+
+}  // namespace
+}  // namespace soundtest
