@@ -148,7 +148,9 @@ TEST_P(ShippedSong, HeaderIsThatOfAConvertedS3m) {
   EXPECT_EQ(h->formatMinor, 0);
   EXPECT_EQ(h->trackerId, 0);
   EXPECT_EQ(h->origin, 3);
-  EXPECT_LE(h->masterVolume, 64);
+  // Full master volume: libopenmpt applies it and libxmp does not, so the songs
+  // balance lives in the sample and cell volumes instead.
+  EXPECT_EQ(h->masterVolume, 64);
   // Channels 0 to N-1 carry a pan position, every entry after them 255.
   int channels = 0;
   while (channels < 32 && h->pan[channels] != 255) {

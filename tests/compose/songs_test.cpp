@@ -77,6 +77,38 @@ TEST_P(SongTest, NeitherPlayerClips) {
   EXPECT_LT(PeakLevel(xmp), 0.99f);
 }
 
+// Level in dB of each half second of the left and right sum.
+std::vector<double> LevelsOverTime(const std::vector<float>& stereo) {
+  const size_t block = 24000;
+  std::vector<double> levels;
+  for (size_t start = 0; start + block <= stereo.size() / 2; start += block) {
+    double power = 0;
+    for (size_t i = start; i < start + block; ++i) {
+      double m = 0.5 * (stereo[2 * i] + stereo[2 * i + 1]);
+      power += m * m;
+    }
+    levels.push_back(10 * std::log10(power / block + 1e-12));
+  }
+  return levels;
+}
+
+// The two players mix at different overall gains; apart from that, every
+// half second of the song comes out equally loud in both.
+TEST_P(SongTest, BothPlayersRenderTheSameLevelsOverTime) {
+  const auto module = Shipped(GetParam().file);
+  const auto mpt = LevelsOverTime(compose_test::RenderOpenmpt(module, 48000));
+  const auto xmp = LevelsOverTime(compose_test::RenderXmp(module, 48000));
+  const size_t n = std::min(mpt.size(), xmp.size());
+  ASSERT_GT(n, 10u);
+  EXPECT_LE(std::max(mpt.size(), xmp.size()) - n, 1u);
+  double offset = 0;
+  for (size_t i = 0; i < n; ++i) offset += xmp[i] - mpt[i];
+  offset /= n;
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_NEAR(xmp[i] - mpt[i], offset, 1.5) << "at " << i * 0.5 << " s";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, SongTest, testing::ValuesIn(kSongs),
                          [](const testing::TestParamInfo<SongCase>& info) {
                            std::string name = info.param.file;
