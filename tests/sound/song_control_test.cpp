@@ -1,1 +1,222 @@
+// Song control: the engine calls that StartSong and StopSong make, with
+// their arguments, and how the show goes on when the music cannot start.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "fake_host.h"
+#include "music/song_control.h"
+#include "platform/sound/engine.h"
+#include "render.h"
+#include "show/options.h"
+
+namespace soundtest {
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+// Into the test's folder, the current directory.
+void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+const Calls kRelease = {"PlaybackEnd", "OutputEnd", "ModuleFree", "DriverFree"};
+
+Calls Join(std::initializer_list<Calls> parts) {
+  Calls all;
+  for (const Calls& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Runs each test in a folder of its own holding the show's songs and
+// driver files, so that the data lookup finds exactly these.
+class SongControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("dramor-song-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const fs::path data = fs::path(DRAMOR_SOURCE_DIR) / "data";
+    for (const char* name : {"intro.GDM", "resten.GDM", "blaha.GDM", "SB2x.MSE", "gus.mse", "sb16.mse",
+                             "sbpro.mse", "sb1x.mse"})
+      fs::copy_file(data / name, folder_ / name);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    show::SoundOff = 0;
+    show::CardChoice = 2;
+    fakehost::Host() = {};
+  }
+  void TearDown() override {
+    music::StopSong();
+    sound::Shutdown();
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+  Calls TakeTrace() { return std::exchange(fakehost::Host().trace, {}); }
+
+  fs::path folder_, previous_;
+};
+
+const Calls kStartIntro = {"StartSong 1", "DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad",
+                           "OutputBegin 7", "PlaybackBegin"};
+
+TEST_F(SongControl, StartsAndStopsASongThroughTheTenOperations) {
+  music::StartSong(1);
+  music::PlaybackVolume(0);
+  music::PlaybackVolume(65);
+  music::StopSong();
+  EXPECT_EQ(TakeTrace(), Join({kStartIntro, {"PlaybackVolume 0", "PlaybackVolume 65", "StopSong"}, kRelease}));
+  EXPECT_EQ(music::ChannelCount, 7);
+  EXPECT_EQ(music::UseExpandedMemory, 0);
+  EXPECT_FALSE(music::SongFile.has_value());
+  EXPECT_EQ(fakehost::Host().audio_opens, 1);
+  EXPECT_EQ(fakehost::Host().audio_closes, 1);
+}
+
+TEST_F(SongControl, NamesTheDriverFileOfEachCard) {
+  const char* files[] = {"SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"};
+  for (int16_t card = 0; card < 5; ++card) {
+    show::CardChoice = card;
+    music::StartSong(3);
+    EXPECT_EQ(music::DriverFileName, files[card]);
+    const Calls trace = TakeTrace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), std::string("DriverLoad ") + files[card]), trace.end());
+    EXPECT_EQ(trace.back(), "PlaybackBegin");
+  }
+}
+
+TEST_F(SongControl, ReleasesALoadedSongBeforeTheNextStarts) {
+  music::StartSong(2);
+  music::PlaybackVolume(0);
+  TakeTrace();
+  music::StartSong(3);
+  EXPECT_EQ(TakeTrace(), Join({{"StartSong 3"}, kRelease,
+                               {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin 6",
+                                "PlaybackBegin"}}));
+  EXPECT_EQ(fakehost::Host().audio_opens - fakehost::Host().audio_closes, 1);
+}
+
+TEST_F(SongControl, PlaysWhileLiveAndIsSilentAfterStopSong) {
+  std::vector<float> out(4800 * 2);
+  music::StartSong(1);
+  for (int i = 0; i < 20; ++i) sound::Pull(out.data(), 4800);
+  EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; }));
+  music::StopSong();
+  sound::Pull(out.data(), 4800);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+}
+
+TEST_F(SongControl, ShutdownClosesTheAudioOfALiveSong) {
+  music::StartSong(1);
+  sound::Shutdown();
+  EXPECT_EQ(fakehost::Host().audio_closes, 1);
+  std::vector<float> out(256);
+  sound::Pull(out.data(), 128);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+}
+
+TEST_F(SongControl, DoesNothingWhileTheSoundIsOff) {
+  show::SoundOff = 1;
+  fs::remove(folder_ / "intro.GDM");
+  fs::remove(folder_ / "sb16.mse");
+  music::StartSong(1);
+  music::PlaybackVolume(10);
+  music::StopSong();
+  EXPECT_EQ(TakeTrace(), Calls{});
+}
+
+TEST_F(SongControl, AMissingSongFileIsTheRunTimeError) {
+  fs::remove(folder_ / "resten.GDM");
+  testing::internal::CaptureStderr();
+  EXPECT_ANY_THROW(music::StartSong(2));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Runtime error 2 at ", 0), 0u);
+  EXPECT_EQ(TakeTrace(), Calls{"StartSong 2"});
+}
+
+struct FailureCase {
+  const char* name;
+  void (*Break)();
+  Calls calls;          // after "StartSong 1"
+  std::string message;  // the one line on standard error
+};
+
+class SongFailure : public SongControl, public ::testing::WithParamInterface<FailureCase> {};
+
+// The show goes on without music: nothing more of the engine is called,
+// volume steps and StopSong included, until the next StartSong.
+TEST_P(SongFailure, LeavesTheShowWithoutMusicUntilTheNextSong) {
+  const FailureCase& c = GetParam();
+  c.Break();
+  testing::internal::CaptureStderr();
+  music::StartSong(1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
+  EXPECT_EQ(TakeTrace(), Join({{"StartSong 1"}, c.calls}));
+  EXPECT_FALSE(music::SongFile.has_value());
+  music::PlaybackVolume(20);
+  music::StopSong();
+  EXPECT_EQ(TakeTrace(), Calls{"StopSong"});
+  EXPECT_EQ(fakehost::Host().audio_opens, fakehost::Host().audio_closes);
+
+  fakehost::Host().audio_device = true;
+  show::CardChoice = 4;
+  music::StartSong(2);
+  EXPECT_EQ(TakeTrace().back(), "PlaybackBegin");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SongFailure,
+    ::testing::Values(
+        FailureCase{"MissingDriver", [] { show::CardChoice = 1; fs::remove("gus.mse"); },
+                    {"DriverLoad gus.mse"}, "dramor: no music: cannot read driver file \"gus.mse\""},
+        FailureCase{"BadDriver", [] { Write("sb16.mse", "MSE\x1a driver\n"); },
+                    {"DriverLoad sb16.mse"},
+                    "dramor: no music: driver file \"sb16.mse\" line 1: not a dramor sound driver file"},
+        FailureCase{"BadModule", [] { Write("intro.GDM", "GDM\xfe but no more"); },
+                    {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "DriverFree"},
+                    "dramor: no music: cannot load module \"intro.GDM\": error loading file"},
+        FailureCase{"NoAudioDevice", [] { fakehost::Host().audio_device = false; },
+                    {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin 7", "ModuleFree",
+                     "DriverFree"},
+                    "dramor: no music: no audio device"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(ChannelCount, CountsTheChannelMapBytesOtherThan255) {
+  uint8_t header[pc::kModuleHeaderBytes];
+  std::fill(std::begin(header), std::end(header), uint8_t{255});
+  EXPECT_EQ(music::CountChannels(header), 0);
+  std::fill(header + 81, header + 113, uint8_t{0});
+  EXPECT_EQ(music::CountChannels(header), 32);
+  // The bytes on either side of the map are not part of it.
+  std::fill(std::begin(header), std::end(header), uint8_t{255});
+  header[80] = header[113] = 0;
+  header[81] = 16;
+  header[112] = 254;
+  EXPECT_EQ(music::CountChannels(header), 2);
+}
+
+struct RealCase {
+  const char* file;
+  int channels;
+};
+
+class RealChannelCount : public SongControl, public ::testing::WithParamInterface<RealCase> {};
+
+TEST_P(RealChannelCount, ComesFromTheModulesHeader) {
+  const std::string path = RealWorld(GetParam().file);
+  if (path.empty()) GTEST_SKIP() << "no real-world modules";
+  fs::copy_file(path, folder_ / "intro.GDM", fs::copy_options::overwrite_existing);
+  music::StartSong(1);
+  EXPECT_EQ(music::ChannelCount, GetParam().channels);
+  const Calls trace = TakeTrace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "OutputBegin " + std::to_string(GetParam().channels)), trace.end());
+  EXPECT_EQ(trace.back(), "PlaybackBegin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, RealChannelCount,
+                         ::testing::Values(RealCase{"3d_foot.gdm", 4}, RealCase{"LB2_7.GDM", 16},
+                                           RealCase{"jupiter.gdm", 6}, RealCase{"small.gdm", 1}));
+
+}  // namespace
+}  // namespace soundtest
