@@ -264,6 +264,20 @@ Shade Land(double x, double y, const std::vector<Light>& lights) {
     const double side = std::clamp(-(x - kPlanetX) / kPlanetR + 0.3, 0.0, 1.0);
     sky += 0.22 * side * (1.12 - dist) / 0.12;
   }
+  // A few bright stars with four-point glints.
+  static const double kBright[][2] = {{12, 34}, {118, 12}, {150, 58}, {298, 128}, {66, 84}, {284, 18}};
+  for (const auto& b : kBright) {
+    const double ax = std::fabs(x - b[0]), ay = std::fabs(y - b[1]);
+    if (ax < 0.6 && ay < 0.6) return {kStars, 1.0};
+    if ((ax < 0.6 && ay < 3.6) || (ay < 0.6 && ax < 3.6)) return {kStars, 0.75 - 0.18 * std::max(ax, ay)};
+  }
+  // A meteor falling towards the hills, brightest at its head.
+  {
+    const double mx = x - 60, my = y - 40;     // from the head, along (-2, -1) to the tail
+    const double along = -(mx * 2 + my) / std::sqrt(5.0), across = std::fabs(mx - 2 * my) / std::sqrt(5.0);
+    if (along >= 0 && along < 34 && across < 0.55 + 0.25 * (1 - along / 34))
+      return {kStars, 0.95 * (1 - along / 34)};
+  }
   // Stars: scattered, fewer towards the glowing horizon, none near the planet.
   const auto ix = static_cast<uint32_t>(x), iy = static_cast<uint32_t>(y);
   const double h = Hash01(ix, iy * 977u + 13);
