@@ -41,6 +41,7 @@ struct FaultCase {
 
 const FaultCase kFaults[] = {
     {"UnknownInstrument", Score("  C-4:bleep .*63 #!"), "unknown instrument 'bleep'"},
+    {"InstrumentNameMissing", Score("  C-4: .*63 #!"), "unknown instrument ''"},
     {"UnknownTrackInstrument", Score("  C-4 .*63", "track c bloop #!\n  .*64\nend\npattern p a b\norder p\n"),
      "unknown instrument 'bloop'"},
     {"BadNoteLetter", Score("  C-4 .*62\n  H-4 #!"), "bad note 'H-4'"},

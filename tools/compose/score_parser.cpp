@@ -39,7 +39,7 @@ class Parser {
   void PatternLine(const std::vector<std::string>& w, int line);
   std::vector<Token> ExpandGroups(const std::vector<Token>& raw);
   Cell ParseCell(const std::string& token, int line);
-  void ApplyEffect(Cell& cell, const std::string& spec, const std::string& token, int line);
+  void ApplyEffect(Cell& cell, const std::string& effect, const std::string& token, int line);
   void FinalChecks(int lastLine);
 
   Song song_;
@@ -321,7 +321,7 @@ Cell Parser::ParseCell(const std::string& token, int line) {
     cell.semitone = static_cast<uint8_t>(kSemitone[note[0] - 'A'] + (note[1] == '#' ? 1 : 0));
     cell.octave = static_cast<uint8_t>(note[2] - '0');
     int ins = trackDefaultInstrument_;
-    if (!instrument.empty()) {
+    if (colon != std::string::npos) {
       auto it = instrumentIndex_.find(instrument);
       if (it == instrumentIndex_.end()) throw ScoreError(line, "unknown instrument '" + instrument + "'");
       ins = it->second;
@@ -338,10 +338,10 @@ Cell Parser::ParseCell(const std::string& token, int line) {
   return cell;
 }
 
-void Parser::ApplyEffect(Cell& cell, const std::string& spec, const std::string& token, int line) {
-  if (spec.empty()) throw ScoreError(line, "empty effect in '" + token + "'");
-  char kind = spec[0];
-  std::string arg = spec.substr(1);
+void Parser::ApplyEffect(Cell& cell, const std::string& effect, const std::string& token, int line) {
+  if (effect.empty()) throw ScoreError(line, "empty effect in '" + token + "'");
+  char kind = effect[0];
+  std::string arg = effect.substr(1);
   if (kind == 'v') {
     if (cell.hasVolume) throw ScoreError(line, "two volumes in '" + token + "'");
     cell.hasVolume = true;
@@ -396,7 +396,7 @@ void Parser::ApplyEffect(Cell& cell, const std::string& spec, const std::string&
       // Rows below 10 read the same as decimal and as BCD, which players disagree on.
       e = {0x0D, static_cast<uint8_t>(ParseInt(arg, line, 0, 9))};
       break;
-    default: throw ScoreError(line, "unknown effect '" + spec + "' in '" + token + "'");
+    default: throw ScoreError(line, "unknown effect '" + effect + "' in '" + token + "'");
   }
   cell.hasEffect = true;
   cell.effect = e;
