@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,12 @@ constexpr uint16_t kNoOutput = 3;
 // thread only).
 bool audio_open = false;
 
+// What was said in this run. A driver file or a device that fails for one
+// song fails again for the next; the user hears of it once.
+std::set<std::string> complaints;
+
 void Complain(const std::string& what) {
+  if (!complaints.insert(what).second) return;
   std::fflush(stdout);
   std::fprintf(stderr, "dramor: no music: %s\n", what.c_str());
 }
@@ -75,6 +81,7 @@ void Shutdown() {
   TheEngine().EndPlayback();
   CloseAudio();
   TheEngine().Reset();
+  complaints.clear();
 }
 
 }  // namespace sound
