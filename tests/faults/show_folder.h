@@ -1,0 +1,41 @@
+// A scratch folder that holds the recorder and copies of the show's data
+// files, so a test can take one away, replace it or break it. The show finds
+// files in the current directory and beside its executable: with both in the
+// scratch folder, the build folder's own copies stay out of reach.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace faults {
+
+// Every file the show reads, as the build lays them beside the programs.
+extern const std::vector<std::string> kShowFiles;
+
+class ShowFolder {
+ public:
+  // Copies the recorder and every file of kShowFiles except `left_out`.
+  explicit ShowFolder(const std::string& name, const std::vector<std::string>& left_out = {});
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  // The recorder in this folder with these arguments; the trace goes to
+  // trace.txt here.
+  testing_support::ProgramResult Record(const std::vector<std::string>& args) const;
+  std::vector<std::string> TraceEvents() const;
+
+ private:
+  std::string path_;
+};
+
+// The exit logo as the recorder prints it (not a terminal: no clear sequence).
+std::string LogoText();
+// The event of a trace line, without its time stamp.
+std::string EventOf(const std::string& line);
+// Its time stamp in microseconds.
+long long TimeOf(const std::string& line);
+
+}  // namespace faults
