@@ -10,7 +10,9 @@
 
 #include "image_files.h"
 #include "platform/virtual/virtual_host.h"
+#include "show/options.h"
 #include "show/sequence.h"
+#include "video.h"
 
 namespace {
 
@@ -122,12 +124,12 @@ int main(int argc, char** argv) {
     if (!wav.Open(wav_path, 48000)) Usage("cannot write " + wav_path);
     options.on_audio = [&wav](const float* samples, std::size_t frames) { wav.Write(samples, frames); };
   }
-  if (!video_path.empty()) {
-    std::fprintf(stderr, "dramor-record: --video is not available in this build\n");
-    return 1;
-  }
+  record::VideoRecording video;
+  if (!video_path.empty() && !video.Start(video_path, options)) return 1;
 
   const int code = vhost::Run(options, &show::Main);
+  // The music goes in unless the command line turned the sound off.
+  if (!video_path.empty() && !video.Finish(show::SoundOff == 0)) return 1;
   if (!wav_path.empty() && !wav.Close()) {
     std::fprintf(stderr, "dramor-record: cannot write %s\n", wav_path.c_str());
   }
