@@ -64,6 +64,10 @@ std::vector<uint8_t> MakePalette() {
       e[2] = static_cast<uint8_t>(std::lround(std::clamp(c.b, 0.0, 255.0)));
     }
   }
+  // Entry 0 is used by no pixel of the picture, but the picture scene paints
+  // a 19 x 19 square of it into the top-left corner: the zenith's colour
+  // hides that square in the sky.
+  std::copy(pal.begin() + 3 * kRamps[kSky].first, pal.begin() + 3 * kRamps[kSky].first + 3, pal.begin());
   return pal;
 }
 
