@@ -1,7 +1,9 @@
 #include "scene_harness.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,8 +74,25 @@ std::vector<uint8_t> TitlePaletteWith220() {
   return p;
 }
 
+namespace {
+
+// ctest runs every test case as a process of its own, side by side: each
+// needs a folder of its own.
+std::string UniqueName(const std::string& name) {
+  std::string unique = name;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    unique += std::string("_") + info->test_suite_name() + "_" + info->name();
+  }
+  for (char& c : unique) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return unique;
+}
+
+}  // namespace
+
 FixtureDir::FixtureDir(const std::string& name)
-    : old_cwd_(std::filesystem::current_path().string()), dir_(testing_support::MakeScratchDir(name)) {
+    : old_cwd_(std::filesystem::current_path().string()), dir_(testing_support::MakeScratchDir(UniqueName(name))) {
   std::filesystem::current_path(dir_);
 }
 
