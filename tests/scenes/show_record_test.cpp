@@ -105,6 +105,67 @@ INSTANTIATE_TEST_SUITE_P(Words, WholeShow,
                                            WordCase{"sbpro", "sbpro.mse"}, WordCase{"gus", "gus.mse"}),
                          [](const auto& info) { return std::string(info.param.word); });
 
+struct EscCase {
+  const char* name;
+  const char* keys;
+  std::vector<std::string> scenes;  // the scenes that start, then the exit screen
+  bool curve_cut;                   // the curve scroller left before its 10065 frames
+};
+
+class WholeShowEsc : public ::testing::TestWithParam<EscCase> {};
+
+// Without sound: the title holds screen 3 from 4.6 to 5.6 s, the curve
+// scroller runs from 12.0 to 155.6 s, the picture holds from 156.5 to 166.5 s
+// and the end scroller runs from 167.4 to 191.4 s.
+TEST_P(WholeShowEsc, EscActsAsEachSceneSays) {
+  const EscCase& c = GetParam();
+  std::string missing;
+  if (!HasShowFiles({}, missing)) GTEST_SKIP() << missing << " is not in the build folder yet";
+  const std::string dir = testing_support::MakeScratchDir(std::string("whole_show_esc_") + c.name);
+  const std::string trace = dir + "/trace.txt";
+  const auto r = RunProgram(kRecorder, {"--trace", trace, "--keys", c.keys, "nosound"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> scenes;
+  int frames = 0;
+  bool in_curve = false;
+  for (const Line& l : ReadTrace(trace)) {
+    if (l.event == "Scene") {
+      scenes.push_back(l.args);
+      in_curve = l.args == "CurveScroller";
+    }
+    frames += in_curve && l.event == "Frame";
+  }
+  EXPECT_EQ(scenes, c.scenes);
+  if (c.curve_cut) {
+    EXPECT_LT(frames, 10065);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WholeShowEsc,
+    ::testing::Values(
+        EscCase{"title_hold", "5000:esc", {"TitleSequence", "ExitToText"}, false},
+        EscCase{"curve_scroller", "60000:esc",
+                {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"}, true},
+        EscCase{"picture_hold", "160000:esc", {"TitleSequence", "CurveScroller", "PictureScene", "ExitToText"}, false},
+        EscCase{"end_scroller_held", "175000+500:esc",
+                {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeShowEsc, HeldEscCutsTheEndScrollerShort) {
+  std::string missing;
+  if (!HasShowFiles({}, missing)) GTEST_SKIP() << missing << " is not in the build folder yet";
+  const std::string dir = testing_support::MakeScratchDir("whole_show_esc_end_time");
+  const auto plain = RunProgram(kRecorder, {"--trace", dir + "/plain.txt", "nosound"});
+  const auto cut = RunProgram(kRecorder, {"--trace", dir + "/cut.txt", "--keys", "175000+500:esc", "nosound"});
+  ASSERT_EQ(plain.exit_code, 0);
+  ASSERT_EQ(cut.exit_code, 0);
+  const int64_t plain_end = ReadTrace(dir + "/plain.txt").back().us;
+  const int64_t cut_end = ReadTrace(dir + "/cut.txt").back().us;
+  EXPECT_LT(cut_end, plain_end);
+  EXPECT_NEAR(cut_end / 1e6, 175.0, 0.1);
+}
+
 std::string Probe(const std::string& file, const std::string& entries, const std::string& stream) {
   const auto r = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries,
                                                  "-of", "default=noprint_wrappers=1", file});
