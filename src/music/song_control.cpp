@@ -118,6 +118,11 @@ void StopSong() {
   Release();
 }
 
+void ResetSongControl() {
+  held = Held::kNothing;
+  SongFile.reset();
+}
+
 void PlaybackVolume(uint8_t volume) {
   if (held == Held::kLive) pc::PlaybackVolume(volume);
 }

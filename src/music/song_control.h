@@ -30,6 +30,11 @@ void StopSong();
 // Forwards to the engine while a song is live.
 void PlaybackVolume(uint8_t volume);
 
+// Forgets the song of an earlier show in the same process (one that ended by
+// Esc or a run-time error, after the engine was shut down), so the next
+// StartSong releases nothing.
+void ResetSongControl();
+
 // The channel-map bytes (header offsets 81 to 112) other than 255.
 uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]);
 

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fake_host.h"
 #include "music/song_control.h"
@@ -115,6 +118,43 @@ TEST_F(SongControl, ShutdownClosesTheAudioOfALiveSong) {
   std::vector<float> out(256);
   sound::Pull(out.data(), 128);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+}
+
+// The host's audio thread pulls while the show's thread starts, steers and
+// stops songs.
+TEST_F(SongControl, PullsSafelyBesideTheShowsThread) {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> heard{false};
+  std::thread audio([&] {
+    std::vector<float> out(512 * 2);
+    while (!stop) {
+      sound::Pull(out.data(), 512);
+      if (std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; })) heard = true;
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    show::CardChoice = static_cast<int16_t>(round % 5);
+    music::StartSong(static_cast<int16_t>(1 + round % 3));
+    for (int v = 0; v <= 65; v += 5) music::PlaybackVolume(static_cast<uint8_t>(v));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (round % 2) music::StopSong();
+  }
+  music::StopSong();
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(heard);
+  EXPECT_EQ(fakehost::Host().audio_opens, fakehost::Host().audio_closes);
+}
+
+// A show that ended by Esc leaves its song to the engine's shutdown; the
+// next show in the same process starts clean.
+TEST_F(SongControl, StartsCleanAfterAnEarlierShowWasShutDown) {
+  music::StartSong(1);
+  sound::Shutdown();
+  music::ResetSongControl();
+  TakeTrace();
+  music::StartSong(1);
+  EXPECT_EQ(TakeTrace(), kStartIntro);
 }
 
 TEST_F(SongControl, DoesNothingWhileTheSoundIsOff) {

@@ -43,7 +43,10 @@ class Engine {
   bool BeginOutput(int channels);
   // From the song's start.
   void BeginPlayback();
-  // 0 silence, 64 full; above 64 counts as 64.
+  // 0 silence, 64 full; above 64 counts as 64. Applied to the card's
+  // samples as they are mixed, so it is heard from the next sample pulled
+  // and fully after the converter's filter (2 * Resampler::kHalfTaps card
+  // frames, under 3 ms): a click-free step.
   void SetVolume(uint8_t volume);
   void EndPlayback();
   void EndOutput();
