@@ -18,6 +18,11 @@ namespace {
 void (*scene_body)() = nullptr;
 
 void PreparedScene() {
+  // A fresh set of pages for every run; the last run's go back first (the
+  // exit screen may have released ComposePage already).
+  delete[] screen::EffectPage;
+  delete[] screen::FontPage;
+  delete[] screen::ComposePage;
   screen::AllocatePages();
   screen::SetVideoMode(0x13);
   screen::ClearPage(screen::EffectPage, 0);
