@@ -1,0 +1,235 @@
+// The program in a window of a private X server: when the window opens, what
+// it shows, and the three ways out (Esc, closing the window, Ctrl+C). Runs
+// only the first seconds of the show, through its title sequence.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/dac.h"
+#include "platform/pc.h"
+#include "platform/timing.h"
+#include "run_program.h"
+#include "show/exit_logo.h"
+#include "x_session.h"
+
+namespace {
+
+using testing_support::ReadFile;
+
+const std::string kProgram = DRAMOR_SDL_PROGRAM;
+const std::string kRecorder = std::string(DRAMOR_BINARY_DIR) + "/dramor-record";
+constexpr int kShowTimeoutMs = 60000;
+
+std::string LogoText() {
+  std::string s;
+  for (auto line : show::ExitLogo) s += std::string(line) + "\n";
+  return s;
+}
+
+// Every way to a display removed: the program must find none.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+Outcome RunWithoutDisplay(const std::vector<std::string>& args, const std::string& dir) {
+  xtest::Child child;
+  Outcome run;
+  if (!child.Start(kProgram, args, kNoDisplay, dir + "/out.txt", dir + "/err.txt")) return run;
+  run.exit_code = child.Wait(kShowTimeoutMs);
+  run.out = ReadFile(dir + "/out.txt");
+  run.err = ReadFile(dir + "/err.txt");
+  return run;
+}
+
+TEST(NoDisplay, HelpPrintsOnTheTerminal) {
+  const std::string dir = testing_support::MakeScratchDir("sdl-help");
+  const Outcome run = RunWithoutDisplay({"?"}, dir);
+  const auto recorded = testing_support::RunProgram(kRecorder, {"?"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, recorded.out);
+  EXPECT_NE(run.out.find("options:"), std::string::npos);
+}
+
+TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
+  const std::string dir = testing_support::MakeScratchDir("sdl-nodisplay");
+  const Outcome run = RunWithoutDisplay({"nosound"}, dir);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.back(), '\n');
+  EXPECT_EQ(run.err.rfind("dramor: no display", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("dramor-record --video"), std::string::npos) << run.err;
+}
+
+// The recorder's start time that makes DOS read the same time of day as the
+// program did when it seeded its generator, so that both draw the same
+// glyph colours and jitter.
+std::string StartFromSeed(uint32_t state) {
+  const int hour = (state >> 8) & 0xFF, minute = state & 0xFF;
+  const int second = state >> 24, hundredths = (state >> 16) & 0xFF;
+  const int64_t base = ((hour * 60LL + minute) * 60 + second) * 100 + hundredths;
+  // DOS time moves in steps of 5 or 6 hundredths: the reading hh begins a
+  // little after hh itself.
+  for (int64_t h = base; h < base + 12; ++h) {
+    const pc::DosTime t = pc::TimeOfDayAt(h * 10000000);
+    if (t.hour == hour && t.minute == minute && t.second == second && t.hundredths == hundredths) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", int(h / 360000), int(h / 6000 % 60),
+                    int(h / 100 % 60), int(h % 100));
+      return text;
+    }
+  }
+  return "";
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x_.Start(1024, 768)) GTEST_SKIP() << "no Xvfb";
+    dir_ = testing_support::MakeScratchDir(testing::UnitTest::GetInstance()->current_test_info()->name());
+    trace_ = dir_ + "/trace.txt";
+    ASSERT_TRUE(child_.Start(kProgram, {"nosound"},
+                             {"DISPLAY=" + x_.Display(), "DRAMOR_TRACE=" + trace_, "WAYLAND_DISPLAY",
+                              "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"},
+                             dir_ + "/out.txt", dir_ + "/err.txt"));
+  }
+
+  // The window is up once the title sequence has begun.
+  xtest::WindowInfo WaitForWindow() {
+    EXPECT_NE(xtest::WaitForTrace(trace_, "Scene TitleSequence", kShowTimeoutMs), "");
+    return xtest::FindWindow(x_.Display(), "dramor", 10000);
+  }
+
+  void ExpectEndThroughTheExitScreen() {
+    EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0) << ReadFile(dir_ + "/err.txt");
+    EXPECT_EQ(ReadFile(dir_ + "/out.txt"), LogoText());
+    EXPECT_EQ(ReadFile(dir_ + "/err.txt"), "");
+    EXPECT_NE(xtest::WaitForTrace(trace_, "Scene ExitToText", 0), "");
+    EXPECT_EQ(xtest::WaitForTrace(trace_, "Scene CurveScroller", 0), "") << "ended within the title";
+  }
+
+  xtest::XServer x_;
+  xtest::Child child_;
+  std::string dir_, trace_;
+};
+
+TEST_F(WindowTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
+  // No window before the show reaches mode 13h.
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Seed ", kShowTimeoutMs), "");
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  EXPECT_EQ(window.width, 960);
+  EXPECT_EQ(window.height, 720);
+  EXPECT_EQ(window.width * 3, window.height * 4) << "4:3";
+
+  // The recorder's frames for the same time of day, to find the title's one
+  // hold of a second: the longest run of identical frames.
+  const std::string seed_line = xtest::WaitForTrace(trace_, "Seed ", 0);
+  const uint32_t seed = static_cast<uint32_t>(std::stoul(seed_line.substr(seed_line.rfind(' ') + 1)));
+  const std::string start = StartFromSeed(seed);
+  ASSERT_NE(start, "") << seed_line;
+  const std::string frames = dir_ + "/frames";
+  const auto rec = testing_support::RunProgram(
+      kRecorder, {"--start", start, "--frames", "0-800", "--frames-dir", frames, "nosound"});
+  ASSERT_EQ(rec.exit_code, 0) << rec.err;
+  auto frame = [&](int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06d.raw", n);
+    return ReadFile(frames + name);
+  };
+  int best_first = 0, best_length = 0;
+  for (int n = 0, first = 0; n <= 800; ++n) {
+    if (n > 0 && frame(n) != frame(first)) first = n;
+    if (n - first + 1 > best_length) best_first = first, best_length = n - first + 1;
+  }
+  ASSERT_GE(best_length, 50) << "the title's hold of a second";
+  const int still = best_first + best_length / 2;
+  const std::string want = frame(still);
+  ASSERT_EQ(want.size(), pc::kScreenBytes + 768);
+
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame " + std::to_string(still), kShowTimeoutMs), "");
+  const std::vector<uint32_t> shot = xtest::Capture(x_.Display(), window);
+  ASSERT_EQ(shot.size(), 960u * 720u);
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame " + std::to_string(best_first + best_length - 1), kShowTimeoutMs), "");
+
+  auto colour = [&](int x, int y, int c) {
+    const uint8_t index = static_cast<uint8_t>(want[static_cast<std::size_t>(y) * 320 + x]);
+    return int{pc::DacTo8Bit(static_cast<uint8_t>(want[pc::kScreenBytes + 3 * index + c]))};
+  };
+  // 960 x 720 shows the picture scaled 3 x 3 with nearest neighbour, then
+  // stretched smoothly to 720 rows: each window pixel lies within the
+  // colours of the source pixels that the smooth fit can reach from it
+  // (half a scaled pixel, a sixth of a source pixel, either way), and nothing
+  // else. A one-pixel shift of a glyph breaks that.
+  auto reach = [](int window_pixel, double source_per_window) {
+    const double at = (window_pixel + 0.5) * source_per_window;
+    return std::pair<int, int>{static_cast<int>(at - 0.16), static_cast<int>(at + 0.16)};
+  };
+  int outside = 0, lit = 0;
+  for (int y = 0; y < 720; ++y) {
+    const auto [y0, y1] = reach(y, 200.0 / 720);
+    for (int x = 0; x < 960; ++x) {
+      const auto [x0, x1] = reach(x, 320.0 / 960);
+      const uint32_t got = shot[static_cast<std::size_t>(y) * 960 + x];
+      bool inside = true;
+      for (int c = 0; c < 3; ++c) {
+        int lo = 255, hi = 0;
+        for (int sy = y0; sy <= std::min(y1, 199); ++sy) {
+          for (int sx = x0; sx <= std::min(x1, 319); ++sx) {
+            lo = std::min(lo, colour(sx, sy, c));
+            hi = std::max(hi, colour(sx, sy, c));
+          }
+        }
+        const int g = static_cast<int>(got >> (16 - 8 * c) & 0xFF);
+        inside &= g >= lo - 6 && g <= hi + 6;
+      }
+      outside += !inside;
+      lit += got != 0;
+    }
+  }
+  EXPECT_GT(lit, 1000) << "the title's text is on screen";
+  EXPECT_LT(outside, 50) << "pixels unlike the recorder's frame " << still;
+
+  ::kill(child_.Pid(), SIGINT);
+  ExpectEndThroughTheExitScreen();
+}
+
+TEST_F(WindowTest, EscEndsTheShowThroughTheExitScreen) {
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  const std::string id = std::to_string(window.id);
+  const std::string command = "DISPLAY=" + x_.Display() + " xdotool windowfocus --sync " + id + " key Escape";
+  if (std::system(("command -v xdotool >/dev/null")) != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ExpectEndThroughTheExitScreen();
+  EXPECT_NE(xtest::WaitForTrace(trace_, "KeyRead 27", 0), "");
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheShowThroughTheExitScreen) {
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  ASSERT_TRUE(xtest::RequestClose(x_.Display(), window));
+  ExpectEndThroughTheExitScreen();
+}
+
+TEST_F(WindowTest, CtrlCEndsTheShowThroughTheExitScreen) {
+  ASSERT_NE(WaitForWindow().id, 0u);
+  ::kill(child_.Pid(), SIGINT);
+  ExpectEndThroughTheExitScreen();
+}
+
+TEST_F(WindowTest, SigtermEndsTheShowThroughTheExitScreen) {
+  ASSERT_NE(WaitForWindow().id, 0u);
+  ::kill(child_.Pid(), SIGTERM);
+  ExpectEndThroughTheExitScreen();
+}
+
+}  // namespace
