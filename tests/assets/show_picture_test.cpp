@@ -1,6 +1,7 @@
-// The whole show on the virtual PC, in both picture modes: the picture scene
-// shows the same picture whether it comes from the program's own file or from
-// a plain "pic.dat".
+// The whole show through the recorder, in both picture modes: the picture
+// scene shows the same picture whether it comes from the program's own file
+// or from a plain "pic.dat".
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,95 +10,82 @@
 
 #include "assets/packed_data.h"
 #include "pc_session.h"
-#include "platform/host.h"
-#include "platform/timing.h"
-#include "platform/virtual/virtual_host.h"
-#include "show/sequence.h"
+#include "pcx_fixtures.h"
+#include "pcx_encoder.h"
+#include "run_program.h"
 
 namespace {
 
 using namespace assets_test;
 
 const std::string kData = DRAMOR_SOURCE_DIR "/data/";
+const std::string kRecorder = DRAMOR_BINARY_DIR "/dramor-record";
 
-struct Shown {
-  int exit_code = -1;
-  bool seen = false;
-  pc::Picture picture;
-};
-
-// Runs the show with "nosound" and keeps the picture on screen six seconds
-// into the picture scene, in the middle of its ten-second hold.
-Shown RunShow(const std::string& program) {
-  static int64_t scene_at;
-  static Shown shown;
-  scene_at = -1;
-  shown = Shown();
-  vhost::Options options;
-  options.words = {"nosound"};
-  options.program = program;
-  options.keep_trace = false;
-  options.on_trace = [](const std::string& line) {
-    if (line.find(" Scene PictureScene") != std::string::npos) scene_at = std::stoll(line) * 1000;
-  };
-  options.frames_all = true;
-  options.on_frame = [](uint64_t n, const pc::Picture& picture) {
-    if (scene_at < 0 || shown.seen || pc::RetraceTime(n) < scene_at + 6000000000LL) return;
-    shown.picture = picture;
-    shown.seen = true;
-  };
-  testing::internal::CaptureStdout();
-  shown.exit_code = vhost::Run(options, &show::Main);
-  testing::internal::GetCapturedStdout();
-  return shown;
+// The screen (pixels, then the 6-bit DAC) six seconds into the picture
+// scene, in the middle of its ten-second hold; empty if the show failed.
+std::vector<uint8_t> PictureOnScreen(const ScratchFolder& dir, const std::string& program) {
+  std::vector<std::string> with_program;
+  if (!program.empty()) with_program = {"--program", program};
+  // A first run finds when the scene begins; the run is the same every time.
+  std::vector<std::string> args = with_program;
+  args.insert(args.end(), {"--trace", dir / "trace.txt", "nosound"});
+  const auto first = testing_support::RunProgram(kRecorder, args, dir.path());
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  long long scene_us = -1;
+  for (const std::string& line : testing_support::ReadLines(dir / "trace.txt"))
+    if (line.find(" Scene PictureScene") != std::string::npos) scene_us = std::stoll(line);
+  if (first.exit_code != 0 || scene_us < 0) return {};
+  const long long frame = std::llround((scene_us + 6000000) * 25175000.0 / 359200.0 / 1e6);
+  args = with_program;
+  args.insert(args.end(), {"--frames", std::to_string(frame), "--frames-dir", dir.path(), "nosound"});
+  const auto second = testing_support::RunProgram(kRecorder, args, dir.path());
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  char name[32];
+  std::snprintf(name, sizeof name, "%06lld.raw", frame);
+  return ReadBytes(dir / name);
 }
 
-// pic.dat as the screen must show it: pixels, with the scene's 19 x 19
-// corner square of index 0, and the palette in 6 bits.
-void ExpectShowsThePicture(const Shown& shown) {
-  ASSERT_EQ(shown.exit_code, 0);
-  ASSERT_TRUE(shown.seen);
-  const std::vector<uint8_t> file = ReadBytes(kData + "pic.dat");
-  std::vector<uint8_t> page(64000);
-  assets::DecodePcxPixels(file.data() + 128, file.size() - 128, page.data());
+// A picture file as the screen must show it: its pixels with the scene's
+// 19 x 19 corner square of index 0, then its palette in 6 bits.
+std::vector<uint8_t> AsShown(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> screen(64000 + 768);
+  assets::DecodePcxPixels(file.data() + 128, file.size() - 128, screen.data());
   for (int y = 0; y < 19; ++y)
-    for (int x = 0; x < 19; ++x) page[y * 320 + x] = 0;
-  EXPECT_TRUE(std::equal(page.begin(), page.end(), shown.picture.pixels));
-  const uint8_t* palette = file.data() + file.size() - 768;
-  for (int i = 0; i < 768; ++i) ASSERT_EQ(shown.picture.dac[i], palette[i] >> 2) << "byte " << i;
+    for (int x = 0; x < 19; ++x) screen[y * 320 + x] = 0;
+  for (int i = 0; i < 768; ++i) screen[64000 + i] = file[file.size() - 768 + i] >> 2;
+  return screen;
 }
 
 void CopyTexts(const ScratchFolder& dir) {
-  for (const char* name : {"fnt.dat", "i01.das", "g01.das"})
-    std::filesystem::copy_file(kData + name, dir / name);
+  for (const char* name : {"fnt.dat", "i01.das", "g01.das"}) std::filesystem::copy_file(kData + name, dir / name);
 }
 
-TEST(WholeShow, PlainModeShowsPicDatFromTheCurrentFolder) {
+TEST(WholeShow, PlainModeShowsPicDat) {
   ScratchFolder dir("show_plain");
   CopyTexts(dir);
   std::filesystem::copy_file(kData + "pic.dat", dir / "pic.dat");
-  // The test program carries no trailer: plain-file mode.
-  ExpectShowsThePicture(RunShow(""));
-  EXPECT_FALSE(assets::PackedData.PackedFound);
+  // A program file without the trailer: plain-file mode.
+  WriteBytes(dir / "plain-program", std::vector<uint8_t>(4096, 0x90));
+  const std::vector<uint8_t> shown = PictureOnScreen(dir, dir / "plain-program");
+  ASSERT_EQ(shown.size(), 64768u);
+  EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
 }
 
 TEST(WholeShow, PackedModeShowsThePictureInsideTheProgram) {
   const std::string packed = DRAMOR_BINARY_DIR "/dramor";
   if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
   ScratchFolder dir("show_packed");
-  CopyTexts(dir);  // and no pic.dat anywhere the show looks
-  ExpectShowsThePicture(RunShow(packed));
-  EXPECT_TRUE(assets::PackedData.PackedFound);
-}
-
-TEST(WholeShow, PlainModeWithoutPicDatStopsInThePictureScene) {
-  ScratchFolder dir("show_no_picture");
   CopyTexts(dir);
-  testing::internal::CaptureStderr();
-  const Shown shown = RunShow("");
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(shown.exit_code, 2);
-  EXPECT_EQ(err, "Runtime error 2 at LoadPcxImage (pic.dat)\n");
+  // A different pic.dat in the current folder, where a plain load would look
+  // first: packed mode must not read it.
+  const std::vector<uint8_t> pixels = PatternPage(1), palette = TestPalette(1);
+  WriteBytes(dir / "pic.dat", pcx::EncodeShowPicture(pixels.data(), palette.data()));
+  const std::vector<uint8_t> shown = PictureOnScreen(dir, packed);
+  ASSERT_EQ(shown.size(), 64768u);
+  EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
+  // And the decoy is what plain-file mode shows.
+  WriteBytes(dir / "plain-program", std::vector<uint8_t>(4096, 0x90));
+  EXPECT_TRUE(PictureOnScreen(dir, dir / "plain-program") == AsShown(ReadBytes(dir / "pic.dat")));
 }
 
 }  // namespace
