@@ -30,9 +30,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> rows;
+  int line_number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++line_number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (IsPixelRow(line)) rows.push_back(line);
+    if (IsPixelRow(line)) {
+      rows.push_back(line);
+      continue;
+    }
+    // A label "N: ..." must stand before glyph N, so that an edit cannot
+    // shift the glyphs against the character table unnoticed.
+    int label = 0;
+    if (std::sscanf(line.c_str(), "%d:", &label) == 1 && line.find(':') != std::string::npos &&
+        (rows.size() % 8 != 0 || label != static_cast<int>(rows.size() / 8) + 1)) {
+      std::fprintf(stderr, "make_font: %s line %d: label %d stands before glyph %zu\n", argv[1], line_number, label,
+                   rows.size() / 8 + 1);
+      return 1;
+    }
   }
   if (rows.size() != static_cast<std::size_t>(assets::kGlyphCount) * 8) {
     std::fprintf(stderr, "make_font: %s holds %zu pixel rows, the font needs %d\n", argv[1], rows.size(),
