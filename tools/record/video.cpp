@@ -156,7 +156,7 @@ bool VideoRecording::Start(const std::string& path, vhost::Options& options) {
       ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "960x720", "-framerate", kFrameRate, "-i", "pipe:0",
       // A 720-line picture is taken as HD by players: tag and convert it so.
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+      "-vf", "scale=out_color_matrix=bt709:out_range=tv:threads=0,format=yuv420p",
       "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
       "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p", "-an", video_tmp_};
   pid_ = Spawn(argv, fds[0]);
