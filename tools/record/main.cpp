@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
 
   const int code = vhost::Run(options, &show::Main);
   // The music goes in unless the command line turned the sound off.
-  if (!video_path.empty() && !video.Finish(show::SoundOff == 0)) return 1;
+  const bool video_ok = video_path.empty() || video.Finish(show::SoundOff == 0);
   if (!wav_path.empty() && !wav.Close()) {
     std::fprintf(stderr, "dramor-record: cannot write %s\n", wav_path.c_str());
   }
-  return code;
+  return video_ok ? code : 1;
 }
