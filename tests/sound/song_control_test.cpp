@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <libopenmpt/libopenmpt.h>
+
 #include "fake_host.h"
 #include "music/song_control.h"
 #include "platform/sound/engine.h"
@@ -62,8 +64,23 @@ class SongControl : public ::testing::Test {
   fs::path folder_, previous_;
 };
 
-const Calls kStartIntro = {"StartSong 1", "DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad",
-                           "OutputBegin 7", "PlaybackBegin"};
+// The show's songs change as they are composed: their channel counts come
+// from another reader of the module, libopenmpt.
+int ChannelsOf(const char* song) {
+  const std::vector<uint8_t> bytes = ReadFile(std::string(DRAMOR_SOURCE_DIR) + "/data/" + song);
+  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const int channels = module ? openmpt_module_get_num_channels(module) : -1;
+  openmpt_module_destroy(module);
+  return channels;
+}
+
+Calls Begun(const char* file) {
+  return {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin " + std::to_string(ChannelsOf(file)),
+          "PlaybackBegin"};
+}
+
+const Calls kStartIntro = Join({{"StartSong 1"}, Begun("intro.GDM")});
 
 TEST_F(SongControl, StartsAndStopsASongThroughTheTenOperations) {
   music::StartSong(1);
@@ -71,7 +88,7 @@ TEST_F(SongControl, StartsAndStopsASongThroughTheTenOperations) {
   music::PlaybackVolume(65);
   music::StopSong();
   EXPECT_EQ(TakeTrace(), Join({kStartIntro, {"PlaybackVolume 0", "PlaybackVolume 65", "StopSong"}, kRelease}));
-  EXPECT_EQ(music::ChannelCount, 7);
+  EXPECT_EQ(music::ChannelCount, ChannelsOf("intro.GDM"));
   EXPECT_EQ(music::UseExpandedMemory, 0);
   EXPECT_FALSE(music::SongFile.has_value());
   EXPECT_EQ(fakehost::Host().audio_opens, 1);
@@ -95,9 +112,7 @@ TEST_F(SongControl, ReleasesALoadedSongBeforeTheNextStarts) {
   music::PlaybackVolume(0);
   TakeTrace();
   music::StartSong(3);
-  EXPECT_EQ(TakeTrace(), Join({{"StartSong 3"}, kRelease,
-                               {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin 6",
-                                "PlaybackBegin"}}));
+  EXPECT_EQ(TakeTrace(), Join({{"StartSong 3"}, kRelease, Begun("blaha.GDM")}));
   EXPECT_EQ(fakehost::Host().audio_opens - fakehost::Host().audio_closes, 1);
 }
 
@@ -178,7 +193,7 @@ TEST_F(SongControl, AMissingSongFileIsTheRunTimeError) {
 struct FailureCase {
   const char* name;
   void (*Break)();
-  Calls calls;          // after "StartSong 1"
+  Calls calls;          // after "StartSong 1"; "OutputBegin" stands for "OutputBegin N"
   std::string message;  // the one line on standard error
 };
 
@@ -192,7 +207,10 @@ TEST_P(SongFailure, LeavesTheShowWithoutMusicUntilTheNextSong) {
   testing::internal::CaptureStderr();
   music::StartSong(1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message + "\n");
-  EXPECT_EQ(TakeTrace(), Join({{"StartSong 1"}, c.calls}));
+  Calls expected = Join({{"StartSong 1"}, c.calls});
+  for (std::string& call : expected)
+    if (call == "OutputBegin") call.append(" ").append(std::to_string(ChannelsOf("intro.GDM")));
+  EXPECT_EQ(TakeTrace(), expected);
   EXPECT_FALSE(music::SongFile.has_value());
   music::PlaybackVolume(20);
   music::StopSong();
@@ -217,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "DriverFree"},
                     "dramor: no music: cannot load module \"intro.GDM\": error loading file"},
         FailureCase{"NoAudioDevice", [] { fakehost::Host().audio_device = false; },
-                    {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin 7", "ModuleFree",
+                    {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin", "ModuleFree",
                      "DriverFree"},
                     "dramor: no music: no audio device"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

@@ -66,7 +66,20 @@ struct Fields {
   }
 };
 
-std::string At(int line, std::string_view what) { return "line " + std::to_string(line) + ": " + std::string(what); }
+std::string At(int line, std::string_view what) {
+  std::string message = "line ";
+  message += std::to_string(line);
+  message += ": ";
+  message += what;
+  return message;
+}
+
+std::string Quoted(std::string_view key) {
+  std::string quoted = "\"";
+  quoted += key;
+  quoted += '"';
+  return quoted;
+}
 
 bool ParseInt(std::string_view text, int base, long& out) {
   const char* end = text.data() + text.size();
@@ -87,7 +100,7 @@ std::string Validate(const Fields& f, Profile& p) {
   for (const auto& [field, key] : {std::pair{&f.card, "card"}, {&f.port, "port"}, {&f.irq, "irq"},
                                    {&f.dma, "dma"}, {&f.bits, "bits"}, {&f.output, "output"},
                                    {&f.interpolation, "interpolation"}}) {
-    if (!field->Present()) return At(end_line, std::string("missing \"") + key + "\"");
+    if (!field->Present()) return At(end_line, "missing " + Quoted(key));
   }
   if (f.card.value.empty() || f.card.value.size() > 64) return At(f.card.line, "card name must be 1 to 64 characters");
   p.card = std::string(f.card.value);
@@ -163,8 +176,8 @@ DriverFileResult ParseDriverFile(std::span<const uint8_t> bytes) {
     const std::string_view key = line.substr(0, space);
     const std::string_view value = space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
     Field* field = fields.Find(key);
-    if (!field) return {std::nullopt, At(reader.Number(), "unknown key \"" + std::string(key) + "\"")};
-    if (field->Present()) return {std::nullopt, At(reader.Number(), "\"" + std::string(key) + "\" given twice")};
+    if (!field) return {std::nullopt, At(reader.Number(), "unknown key " + Quoted(key))};
+    if (field->Present()) return {std::nullopt, At(reader.Number(), Quoted(key) + " given twice")};
     *field = {value, reader.Number()};
   }
   Profile profile;
