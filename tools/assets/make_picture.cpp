@@ -209,27 +209,86 @@ bool Ring(double x, double y, double& t, bool& in_front) {
   return true;
 }
 
-// Village lights on the near shore: (x, y, brightness).
+// Lamps on the hillside and at the end of the jetty: (x, y, brightness).
 struct Light {
   double x, y, b;
 };
 std::vector<Light> VillageLights() {
   std::vector<Light> lights;
-  for (int i = 0; i < 34; ++i) {
-    const double x = 28 + 120 * Hash01(i, 71);
+  for (int i = 0; i < 14; ++i) {
+    const double x = 24 + 130 * Hash01(i, 71);
     const double top = NearHillTop(x);
-    const double y = std::min(kHorizon - 2, top + 3 + (kHorizon - 2 - top - 3) * Hash01(i, 72));
-    lights.push_back({std::floor(x), std::floor(y), 0.45 + 0.55 * Hash01(i, 73)});
+    const double y = std::min(kHorizon - 12, top + 2 + (kHorizon - 12 - top - 2) * Hash01(i, 72));
+    if (y <= top + 1) continue;
+    lights.push_back({std::floor(x), std::floor(y), 0.4 + 0.5 * Hash01(i, 73)});
   }
-  // A lamp at the end of the jetty.
-  lights.push_back({162, kHorizon - 3, 1.0});
+  lights.push_back({163, kHorizon - 6, 1.0});
   return lights;
+}
+
+// The village by the water: houses with pitched roofs and a church with a
+// spire, their windows lit.
+struct House {
+  double left, width, wall, roof;  // wall and roof heights above the water line
+};
+std::vector<House> Village() {
+  std::vector<House> houses;
+  double x = 30;
+  for (int i = 0; x < 142; ++i) {
+    const double width = 7 + std::floor(6 * Hash01(i, 81));
+    const double wall = 5 + std::floor(5 * Hash01(i, 82));
+    houses.push_back({x, width, wall, std::floor(width / 2)});
+    x += width + std::floor(4 * Hash01(i, 83));
+    if (i == 4) {
+      houses.push_back({x + 1, 6, 19, 12});  // the church tower and its spire
+      x += 9;
+    }
+  }
+  return houses;
+}
+
+// The jetty runs out from the village; its lamp stands at the far end.
+bool Jetty(double x, double y) {
+  if (x >= 140 && x < 165 && y >= kHorizon - 2 && y < kHorizon) return true;
+  return x >= 162.5 && x < 163.5 && y >= kHorizon - 5 && y < kHorizon;
+}
+
+bool Houses(double x, double y, const std::vector<House>& houses, Shade& shade) {
+  const double up = kHorizon - y;  // height above the water line
+  for (const House& h : houses) {
+    const double dx = x - h.left;
+    if (dx < 0 || dx >= h.width || up < 0) continue;
+    const double centre = h.width / 2;
+    const double roof_top = h.wall + h.roof * (1 - std::fabs(dx - centre) / centre);
+    if (up >= roof_top) continue;
+    if (up >= h.wall) {
+      // The roof's slope on the planet's side catches a little light.
+      shade = {kNearHills, dx < centre ? 0.7 : 0.42};
+      return true;
+    }
+    // Windows two pixels apart in rows of three; about half are lit.
+    const int col = static_cast<int>(dx) - 1, row = static_cast<int>(up) - 1;
+    if (col >= 0 && col % 3 == 0 && col < h.width - 2 && row >= 1 && row % 3 == 1 && row < h.wall - 1) {
+      const double lit = Hash01(static_cast<uint32_t>(h.left * 31 + col), static_cast<uint32_t>(row));
+      if (lit > 0.45) {
+        shade = {kLights, 0.5 + 0.45 * lit};
+        return true;
+      }
+    }
+    shade = {kNearHills, dx < 1 ? 0.55 : 0.36};
+    return true;
+  }
+  return false;
 }
 
 // The scene above the water line.
 Shade Land(double x, double y, const std::vector<Light>& lights) {
+  static const std::vector<House> houses = Village();
+  Shade house;
+  if (Houses(x, y, houses, house)) return house;
+  if (Jetty(x, y)) return {kNearHills, 0.4};
   const double near_top = NearHillTop(x);
-  if (y >= near_top) {
+  if (y >= near_top || y >= kHorizon - 1) {
     for (const Light& l : lights) {
       const double d2 = (x - l.x) * (x - l.x) + (y - l.y) * (y - l.y);
       if (d2 < 0.6) return {kLights, 0.55 + 0.45 * l.b};
