@@ -70,6 +70,18 @@ TEST(Synth, ADecayingSoundEndsInSilenceWithoutALoop) {
   EXPECT_EQ(s.pcm.back(), 128);
 }
 
+// Detuning moves the rate the sample plays at, not the sample.
+TEST(Synth, DetuneMovesThePlaybackRate) {
+  compose::Instrument ins = Sustained(compose::Wave::Saw);
+  EXPECT_EQ(compose::PlaybackRate(ins), compose::kSampleRate);
+  const auto plain = compose::Synthesise(ins);
+  ins.detuneCents = 1200;
+  EXPECT_EQ(compose::PlaybackRate(ins), 2 * compose::kSampleRate);
+  ins.detuneCents = 10;
+  EXPECT_EQ(compose::PlaybackRate(ins), 16823);  // 16726 * 2^(10/1200)
+  EXPECT_EQ(compose::Synthesise(ins).pcm, plain.pcm);
+}
+
 TEST(Synth, NoiseFollowsItsSeed) {
   compose::Instrument ins;
   ins.wave = compose::Wave::Noise;

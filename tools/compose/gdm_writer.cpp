@@ -145,7 +145,7 @@ std::vector<uint8_t> WriteGdm(const Song& song) {
       w.U32(1);
       w.U8(kSampleHasVolume);
     }
-    w.U16(kSampleRate);
+    w.U16(PlaybackRate(ins));
     w.U8(static_cast<uint8_t>(ins.volume));
     w.U8(255);  // no default pan: the channel's own pan holds
   }

@@ -41,6 +41,7 @@ struct Instrument {
   double sweepMs = 0.0;
   double drive = 1.0;              // soft clipping amount, 1 = none
   double gain = 1.0;               // peak level of the sample, 0..1
+  double detuneCents = 0.0;        // moves the rate that C-4 plays the sample at
   int volume = 64;                 // default volume, 0..64
   uint32_t seed = 1;
 };

@@ -118,12 +118,20 @@ void Parser::TopLevel(const std::vector<std::string>& w, int line) {
     if (!IsName(w[1])) throw ScoreError(line, "bad alias name '" + w[1] + "'");
     if (!aliases_.emplace(w[1], w[2]).second) throw ScoreError(line, "alias '" + w[1] + "' defined twice");
   } else if (key == "instrument") {
-    want(2);
+    // "instrument NAME" or "instrument NAME like OTHER", which starts from OTHER's settings.
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "like")) {
+      throw ScoreError(line, "'instrument' takes a name, or a name, 'like' and another instrument");
+    }
     if (!IsName(w[1])) throw ScoreError(line, "bad instrument name '" + w[1] + "'");
     if (w[1].size() > 32) throw ScoreError(line, "instrument name longer than 32 characters");
     if (instrumentIndex_.count(w[1])) throw ScoreError(line, "instrument '" + w[1] + "' defined twice");
     if (song_.instruments.size() >= 255) throw ScoreError(line, "more than 255 instruments");
     Instrument ins;
+    if (w.size() == 4) {
+      auto model = instrumentIndex_.find(w[3]);
+      if (model == instrumentIndex_.end()) throw ScoreError(line, "unknown instrument '" + w[3] + "'");
+      ins = song_.instruments[model->second - 1];
+    }
     ins.name = w[1];
     ins.line = line;
     song_.instruments.push_back(ins);
@@ -206,6 +214,7 @@ void Parser::InstrumentLine(const std::vector<std::string>& w, int line) {
   } else if (key == "gain") { only(2); ins.gain = value(1, 0, 1);
   } else if (key == "volume") { only(2); ins.volume = ParseInt(w[1], line, 0, 64);
   } else if (key == "seed") { only(2); ins.seed = static_cast<uint32_t>(ParseInt(w[1], line, 1, 1 << 30));
+  } else if (key == "detune") { only(2); ins.detuneCents = value(1, -100, 100);
   } else if (key == "sweep") {
     only(4);
     ins.sweepFromHz = value(1, 1, 8000);
@@ -416,19 +425,46 @@ void Parser::PatternLine(const std::vector<std::string>& w, int line) {
   pat.name = w[1];
   pat.cells.assign(kRowsPerPattern, std::vector<Cell>(channels));
   for (size_t ch = 0; ch < channels; ++ch) {
-    std::string ref = w[ch + 2];
-    if (ref == "-") continue;
-    int transpose = 0;
-    size_t sign = ref.find_first_of("+-");
-    if (sign != std::string::npos) {
-      transpose = ParseInt(ref.substr(sign + 1), line, 0, 48) * (ref[sign] == '-' ? -1 : 1);
-      ref = ref.substr(0, sign);
+    const std::string& word = w[ch + 2];
+    if (word == "-") continue;
+    // TRACK, then any of +T / -T (semitones), >D (rows later), @V (volume),
+    // :INSTRUMENT (for every note).
+    size_t cut = word.find_first_of("+->@:");
+    const std::string ref = word.substr(0, cut);
+    int transpose = 0, delay = 0, volume = -1, instrument = 0;
+    while (cut != std::string::npos) {
+      size_t next = word.find_first_of("+->@:", cut + 1);
+      const std::string value = word.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1);
+      switch (word[cut]) {
+        case '+': transpose = ParseInt(value, line, 0, 48); break;
+        case '-': transpose = -ParseInt(value, line, 0, 48); break;
+        case '>': delay = ParseInt(value, line, 0, kRowsPerPattern - 1); break;
+        case '@': volume = ParseInt(value, line, 0, 64); break;
+        case ':': {
+          auto it = instrumentIndex_.find(value);
+          if (it == instrumentIndex_.end()) throw ScoreError(line, "unknown instrument '" + value + "'");
+          instrument = it->second;
+          break;
+        }
+      }
+      cut = next;
     }
     auto it = tracks_.find(ref);
     if (it == tracks_.end()) throw ScoreError(line, "unknown track '" + ref + "'");
-    for (int row = 0; row < kRowsPerPattern; ++row) {
-      Cell c = it->second.cells[row];
+    // A delayed track loses its last rows; nothing carries over into the next pattern.
+    for (int row = delay; row < kRowsPerPattern; ++row) {
+      Cell c = it->second.cells[row - delay];
       if (!Transpose(c, transpose)) throw ScoreError(line, "transposing track '" + ref + "' leaves octaves 0 to 7");
+      if (c.hasNote && instrument) c.instrument = static_cast<uint8_t>(instrument);
+      if (volume >= 0) {
+        // Cell volumes are scaled; notes without one get the track's volume.
+        if (c.hasVolume) {
+          c.volume = static_cast<uint8_t>((c.volume * volume + 32) / 64);
+        } else if (c.hasNote) {
+          c.hasVolume = true;
+          c.volume = static_cast<uint8_t>(volume);
+        }
+      }
       pat.cells[row][ch] = c;
     }
   }

@@ -121,4 +121,8 @@ SampleData Synthesise(const Instrument& ins) {
   return out;
 }
 
+uint16_t PlaybackRate(const Instrument& ins) {
+  return static_cast<uint16_t>(std::lround(kSampleRate * std::pow(2.0, ins.detuneCents / 1200)));
+}
+
 }  // namespace compose

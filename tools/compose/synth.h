@@ -20,4 +20,7 @@ struct SampleData {
 
 SampleData Synthesise(const Instrument& ins);
 
+// The rate note C-4 plays the instrument's sample at: kSampleRate, detuned.
+uint16_t PlaybackRate(const Instrument& ins);
+
 }  // namespace compose
