@@ -92,13 +92,18 @@ std::string StartFromSeed(uint32_t state) {
 
 class WindowTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start("SDL_RENDER_DRIVER"); }
+
+  // render_driver: "SDL_RENDER_DRIVER" alone lets the program choose.
+  void Start(const std::string& render_driver) {
     if (!x_.Start(1024, 768)) GTEST_SKIP() << "no Xvfb";
-    dir_ = testing_support::MakeScratchDir(testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = std::string("sdl-") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = testing_support::MakeScratchDir(name);
     trace_ = dir_ + "/trace.txt";
     ASSERT_TRUE(child_.Start(kProgram, {"nosound"},
                              {"DISPLAY=" + x_.Display(), "DRAMOR_TRACE=" + trace_, "WAYLAND_DISPLAY",
-                              "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"},
+                              "SDL_VIDEODRIVER", render_driver},
                              dir_ + "/out.txt", dir_ + "/err.txt"));
   }
 
@@ -121,7 +126,22 @@ class WindowTest : public testing::Test {
   std::string dir_, trace_;
 };
 
-TEST_F(WindowTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
+// Each way of drawing: the program's own choice (here, without a GPU, its
+// CPU scaler), and SDL's OpenGL and software renderers named on purpose.
+class FrameTest : public WindowTest, public testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawing, FrameTest,
+                         testing::Values("SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=opengl",
+                                         "SDL_RENDER_DRIVER=software"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           const std::size_t eq = info.param.find('=');
+                           return eq == std::string::npos ? std::string("own_choice") : info.param.substr(eq + 1);
+                         });
+
+TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
   // No window before the show reaches mode 13h.
   ASSERT_NE(xtest::WaitForTrace(trace_, "Seed ", kShowTimeoutMs), "");
   const xtest::WindowInfo window = WaitForWindow();

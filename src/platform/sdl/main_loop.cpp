@@ -127,6 +127,7 @@ class WindowLoop {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
+            window_.Invalidate();
             redraw = true;
             break;
           default:
@@ -134,11 +135,9 @@ class WindowLoop {
         }
         break;
       case SDL_RENDER_DEVICE_RESET:
-        window_.RecreateTextures();
-        redraw = true;
-        break;
       case SDL_RENDER_TARGETS_RESET:
         window_.RecreateTextures();
+        window_.Invalidate();
         redraw = true;
         break;
       case SDL_MOUSEMOTION:

@@ -1,5 +1,7 @@
 #include "platform/sdl/window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,30 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   return nullptr;
 }
 
+// No render node and no NVIDIA device: whatever OpenGL there is runs on the
+// CPU, and starting it (compiling its shaders) only to drop it costs a
+// noticeable part of a second.
+bool MayHaveGpu() { return ::access("/dev/dri", F_OK) == 0 || ::access("/dev/nvidiactl", F_OK) == 0; }
+
+// A renderer that draws on the CPU anyway: SDL's own, or OpenGL through a
+// software rasteriser, which costs far more than scaling by hand.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(get(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(name, soft)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Window::Open(std::string& error) {
@@ -47,14 +73,25 @@ bool Window::Open(std::string& error) {
   const int scale = InitialWindowScale(usable.w, usable.h);
   window_ = SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kShownWidth,
                              scale * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ != nullptr) renderer_ = CreateRenderer(window_);
-  if (renderer_ == nullptr || !CreateTextures()) {
+  // A render driver named in SDL_RENDER_DRIVER is used whatever it costs.
+  const bool chosen = Set("SDL_RENDER_DRIVER");
+  if (window_ != nullptr && (chosen || MayHaveGpu())) renderer_ = CreateRenderer(window_);
+  if (window_ != nullptr && (renderer_ == nullptr || (!chosen && DrawsOnTheCpu(renderer_)))) {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // The window's own surface, sent with the X shared-memory extension;
+    // not one more renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    on_surface_ = SDL_GetWindowSurface(window_) != nullptr;
+  }
+  if (!on_surface_ && (renderer_ == nullptr || !CreateTextures())) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     Close();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kShownWidth / 2, kShownHeight / 2);
   has_picture_ = false;
+  repaint_all_ = true;
   Present();
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
@@ -65,6 +102,10 @@ bool Window::Open(std::string& error) {
 void Window::Close() {
   if (!video_up_) return;
   DestroyTextures();
+  if (staging_) SDL_FreeSurface(staging_);
+  staging_ = nullptr;
+  surface_ = nullptr;
+  on_surface_ = false;
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
@@ -97,6 +138,7 @@ void Window::DestroyTextures() {
 }
 
 void Window::RecreateTextures() {
+  if (on_surface_) return;
   DestroyTextures();
   CreateTextures();
 }
@@ -119,14 +161,28 @@ bool Window::EnsureSharpTexture(int scale_x, int scale_y) {
 bool Window::SetPicture(const pc::Picture& picture) {
   if (has_picture_ && std::memcmp(&shown_, &picture, sizeof shown_) == 0) return false;
   std::memcpy(&shown_, &picture, sizeof shown_);
+  PictureToArgb(shown_, next_);
+  // A row changed when any of its shown colours did: a palette fade over a
+  // black screen with one line of text redraws only that line.
+  for (int y = 0; y < kPictureHeight; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * kPictureWidth;
+    changed_rows_[y] |= !has_picture_ || std::memcmp(pixels_ + at, next_ + at, kPictureWidth * 4) != 0;
+  }
+  std::swap(pixels_, next_);
   has_picture_ = true;
-  PictureToArgb(shown_, pixels_);
   if (picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, kPictureWidth * 4);
   sharp_stale_ = true;
   return true;
 }
 
 void Window::Present() {
+  if (on_surface_) PresentOnSurface();
+  else PresentWithRenderer();
+  repaint_all_ = false;
+  std::fill(std::begin(changed_rows_), std::end(changed_rows_), false);
+}
+
+void Window::PresentWithRenderer() {
   if (renderer_ == nullptr) return;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -148,6 +204,53 @@ void Window::Present() {
   SDL_RenderPresent(renderer_);
 }
 
+void Window::PresentOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const Layout layout = LayoutFor(surface->w, surface->h);
+  bool all = repaint_all_;
+  if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
+    surface_ = surface;
+    surface_width_ = surface->w;
+    surface_height_ = surface->h;
+    all = true;
+  }
+  if (all) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    scaler_.Configure(layout.picture.w, layout.picture.h, layout.scale_x, layout.scale_y);
+    std::fill(std::begin(changed_rows_), std::end(changed_rows_), true);
+  }
+  SharpScaler::Rows rows;
+  if (has_picture_ && layout.picture.w > 0) {
+    const uint32_t format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                              static_cast<std::ptrdiff_t>(layout.picture.y) * surface->pitch) +
+                  layout.picture.x;
+      rows = scaler_.Draw(pixels_, changed_rows_, out, surface->pitch / 4);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+      if (staging_ == nullptr || staging_->w != layout.picture.w || staging_->h != layout.picture.h) {
+        if (staging_) SDL_FreeSurface(staging_);
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, layout.picture.w, layout.picture.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      }
+      if (staging_ != nullptr) {
+        rows = scaler_.Draw(pixels_, changed_rows_, static_cast<uint32_t*>(staging_->pixels), staging_->pitch / 4);
+        SDL_Rect from{0, rows.first, layout.picture.w, rows.end - rows.first};
+        SDL_Rect to{layout.picture.x, layout.picture.y + rows.first, layout.picture.w, rows.end - rows.first};
+        if (rows.end > rows.first) SDL_BlitSurface(staging_, &from, surface, &to);
+      }
+    }
+  }
+  if (all) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (rows.end > rows.first) {
+    const SDL_Rect band{layout.picture.x, layout.picture.y + rows.first, layout.picture.w, rows.end - rows.first};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+}
+
 void Window::ToggleFullscreen() {
   if (window_ == nullptr) return;
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -155,10 +258,11 @@ void Window::ToggleFullscreen() {
 }
 
 void Window::PointerMoved(int x, int y) {
-  if (renderer_ == nullptr) return;
+  if (window_ == nullptr) return;
   int ww = 0, wh = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+  else SDL_GetWindowSizeInPixels(window_, &dw, &dh);
   if (ww <= 0 || wh <= 0) return;
   const bool over = Contains(LayoutFor(dw, dh).picture, static_cast<int>(static_cast<long long>(x) * dw / ww),
                              static_cast<int>(static_cast<long long>(y) * dh / wh));

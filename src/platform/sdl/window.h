@@ -10,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/sdl/layout.h"
+#include "platform/sdl/sharp_scaler.h"
 
 namespace sdlhost {
 
@@ -28,6 +29,8 @@ class Window {
   // Takes a snapshot; false when it shows the same as the one already shown.
   bool SetPicture(const pc::Picture& picture);
   void Present();
+  // The window lost its contents (exposed, resized): the next Present draws all.
+  void Invalidate() { repaint_all_ = true; }
   void ToggleFullscreen();
   // The pointer moved to (x, y) in window coordinates.
   void PointerMoved(int x, int y);
@@ -38,6 +41,8 @@ class Window {
   bool CreateTextures();
   void DestroyTextures();
   bool EnsureSharpTexture(int scale_x, int scale_y);
+  void PresentWithRenderer();
+  void PresentOnSurface();
 
   bool video_up_ = false;
   SDL_Window* window_ = nullptr;
@@ -49,8 +54,23 @@ class Window {
   bool sharp_stale_ = true;
   bool has_picture_ = false;
   bool pointer_hidden_ = false;
+  bool repaint_all_ = true;
   pc::Picture shown_ = {};
-  uint32_t pixels_[pc::kScreenBytes] = {};
+  // shown_ in ARGB, and the buffer the next snapshot is converted into
+  // (swapped, not copied).
+  uint32_t argb_[2][pc::kScreenBytes] = {};
+  uint32_t* pixels_ = argb_[0];
+  uint32_t* next_ = argb_[1];
+
+  // Without a GPU (OpenGL only through a software rasteriser) the picture
+  // is scaled on the CPU straight into the window's surface, and only the
+  // rows that changed are redrawn and sent.
+  bool on_surface_ = false;
+  SDL_Surface* surface_ = nullptr;
+  int surface_width_ = 0, surface_height_ = 0;
+  SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32-bit RGB
+  SharpScaler scaler_;
+  bool changed_rows_[kPictureHeight] = {};
 };
 
 }  // namespace sdlhost

@@ -1,0 +1,101 @@
+// The CPU's sharp scaling against the two passes it stands for: nearest-
+// neighbour to the whole-pixel scale, then linear filtering at each output
+// pixel's centre, as a GPU samples a texture.
+#include "platform/sdl/sharp_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using sdlhost::SharpScaler;
+
+std::vector<uint32_t> TestPicture() {
+  std::vector<uint32_t> p(64000);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      // Hard edges everywhere (a checkerboard of 1 to 3 pixels) over a ramp.
+      const bool on = ((x / (1 + y % 3)) + y) % 2 == 0;
+      p[y * 320 + x] = 0xFF000000u | (on ? 0xF0u : 0x10u) << 16 | uint32_t(x * 255 / 319) << 8 | uint32_t(y * 255 / 199);
+    }
+  }
+  return p;
+}
+
+uint32_t Reference(const std::vector<uint32_t>& src, int w, int h, int sx, int sy, int X, int Y) {
+  const int tw = 320 * sx, th = 200 * sy;
+  const double u = (X + 0.5) * tw / w - 0.5, v = (Y + 0.5) * th / h - 0.5;
+  const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+  const double fu = u - u0, fv = v - v0;
+  auto texel = [&](int tu, int tv, int shift) {
+    tu = std::clamp(tu, 0, tw - 1);
+    tv = std::clamp(tv, 0, th - 1);
+    return static_cast<double>(src[(tv / sy) * 320 + tu / sx] >> shift & 0xFF);
+  };
+  uint32_t out = 0xFF000000u;
+  for (int shift : {0, 8, 16}) {
+    const double top = texel(u0, v0, shift) * (1 - fu) + texel(u0 + 1, v0, shift) * fu;
+    const double bottom = texel(u0, v0 + 1, shift) * (1 - fu) + texel(u0 + 1, v0 + 1, shift) * fu;
+    out |= static_cast<uint32_t>(std::lround(top * (1 - fv) + bottom * fv)) << shift;
+  }
+  return out;
+}
+
+TEST(SharpScaler, MatchesNearestThenLinear) {
+  struct Case {
+    int w, h, sx, sy;
+  };
+  const Case cases[] = {{960, 720, 3, 3}, {320, 240, 1, 1}, {1440, 1080, 4, 5}, {667, 500, 2, 2}, {1000, 750, 3, 3}};
+  const std::vector<uint32_t> src = TestPicture();
+  bool all[200];
+  std::fill(std::begin(all), std::end(all), true);
+  for (const Case& c : cases) {
+    SharpScaler scaler;
+    scaler.Configure(c.w, c.h, c.sx, c.sy);
+    std::vector<uint32_t> out(static_cast<std::size_t>(c.w) * c.h);
+    const SharpScaler::Rows rows = scaler.Draw(src.data(), all, out.data(), c.w);
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.end, c.h);
+    int off = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const uint32_t got = out[static_cast<std::size_t>(y) * c.w + x], want = Reference(src, c.w, c.h, c.sx, c.sy, x, y);
+        for (int shift : {0, 8, 16}) {
+          // Filtering the rows first and then the columns rounds once more.
+          if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > 1) ++off;
+        }
+        if ((got >> 24) != 0xFF) ++off;
+      }
+    }
+    EXPECT_EQ(off, 0) << c.w << "x" << c.h;
+  }
+}
+
+TEST(SharpScaler, RedrawsOnlyTheRowsThatReadAChangedRow) {
+  const std::vector<uint32_t> src = TestPicture();
+  SharpScaler scaler;
+  scaler.Configure(960, 720, 3, 3);
+  constexpr uint32_t kUntouched = 0x12345678;
+  std::vector<uint32_t> out(960 * 720, kUntouched);
+  bool changed[200] = {};
+  changed[50] = true;
+  const SharpScaler::Rows rows = scaler.Draw(src.data(), changed, out.data(), 960);
+  // Source row 50 covers output rows 180 to 183.6; the smooth fit reaches
+  // one output row further on either side.
+  EXPECT_GE(rows.first, 178);
+  EXPECT_LE(rows.first, 180);
+  EXPECT_GE(rows.end, 184);
+  EXPECT_LE(rows.end, 186);
+  for (int y = 0; y < 720; ++y) {
+    const bool drawn = out[static_cast<std::size_t>(y) * 960] != kUntouched;
+    EXPECT_EQ(drawn, y >= rows.first && y < rows.end) << "row " << y;
+  }
+  bool none[200] = {};
+  const SharpScaler::Rows nothing = scaler.Draw(src.data(), none, out.data(), 960);
+  EXPECT_EQ(nothing.first, nothing.end);
+}
+
+}  // namespace
