@@ -25,6 +25,12 @@ ScreenPage TakePage() {
 }  // namespace
 
 void AllocatePages() {
+  // The show takes its pages once; a process that runs it again (the tests)
+  // gives back the pages of the earlier run first.
+  delete[] EffectPage;
+  delete[] FontPage;
+  delete[] ComposePage;
+  EffectPage = FontPage = ComposePage = nullptr;
   EffectPage = TakePage();
   FontPage = TakePage();
   ComposePage = TakePage();
