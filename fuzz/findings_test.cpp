@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/scroll_text.h"
+#include "screen/pages.h"
 #include "platform/sound/engine.h"
 #include "targets.h"
 
@@ -34,6 +35,15 @@ struct Case {
 // Exit codes: 0 a normal end (help and option messages included), 2 a
 // missing file, 5 a name that is a folder, 100 a read that fell short.
 const Case kCases[] = {
+    // The show's own files.
+    {"font", &fuzz::Font, "fnt.dat", 0},
+    {"scroll_text", &fuzz::ScrollText, "i01.das", 0},
+    {"scroll_text", &fuzz::ScrollText, "g01.das", 0},
+    {"end_scroller", &fuzz::EndScroller, "g01.das", 0},
+    {"pcx", &fuzz::PcxPicture, "pic.dat", 0},
+    {"song", &fuzz::Song, "resten.GDM", 0},
+    {"driver", &fuzz::DriverFile, "gus.mse", 0},
+    // Small cases.
     {"command_line", &fuzz::CommandLine, "sb16", 0},
     {"command_line", &fuzz::CommandLine, "help", 0},
     {"command_line", &fuzz::CommandLine, "two_words", 0},
@@ -53,6 +63,9 @@ const Case kCases[] = {
     {"packed", &fuzz::PackedProgram, "no_trailer", 100},
     {"packed", &fuzz::PackedProgram, "negative_offsets", 100},
     {"packed", &fuzz::PackedProgram, "offsets_past_end", 100},
+    {"end_scroller", &fuzz::EndScroller, "long_line", 0},
+    {"end_scroller", &fuzz::EndScroller, "empty", 0},
+    {"end_scroller", &fuzz::EndScroller, "only_line_feeds", 0},
     {"driver", &fuzz::DriverFile, "sb16.mse", 0},
     {"driver", &fuzz::DriverFile, "empty", 0},
     // Found: a voice time so small that the rate overflowed its whole number
@@ -61,6 +74,8 @@ const Case kCases[] = {
     {"song", &fuzz::Song, "intro.GDM", 0},
     {"song", &fuzz::Song, "blaha.GDM", 0},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.target << "/" << c.file; }
 
 class KeptCorpus : public testing::TestWithParam<Case> {};
 
@@ -87,6 +102,18 @@ TEST(FuzzScrollText, LongFileKeepsTheBufferFull) {
   ASSERT_EQ(fuzz::ScrollText(bytes.data(), bytes.size()), 0);
   // The second load (the last 2000 bytes) is shorter than the buffer.
   EXPECT_EQ(assets::ScrollTextLength, 2000);
+}
+
+// The picture appended behind the trailer decodes as the same file does
+// alone. Picture 2 then fails at its palette (slot 3 is 0), after picture 1.
+TEST(FuzzPackedProgram, ShowPictureDecodesAsThePlainFile) {
+  const std::vector<uint8_t> plain = Corpus("pcx", "pic.dat");
+  ASSERT_EQ(fuzz::PcxPicture(plain.data(), plain.size()), 0);
+  const std::vector<uint8_t> page(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
+  const std::vector<uint8_t> packed = Corpus("packed", "show_picture");
+  screen::ClearPage(screen::EffectPage, 0);
+  EXPECT_EQ(fuzz::PackedProgram(packed.data(), packed.size()), 100);
+  EXPECT_EQ(std::vector<uint8_t>(screen::EffectPage, screen::EffectPage + screen::kPageBytes), page);
 }
 
 }  // namespace

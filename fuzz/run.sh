@@ -10,7 +10,7 @@ build="${DRAMOR_FUZZ_BUILD:-$top/build-fuzz}"
 seconds="${1:?usage: fuzz/run.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(command_line font scroll_text pcx packed driver song)
+[ ${#targets[@]} -eq 0 ] && targets=(command_line font scroll_text end_scroller pcx packed driver song)
 
 # Inputs larger than the largest kept file are rarely useful; songs need room.
 max_len() {

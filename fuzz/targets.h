@@ -16,6 +16,9 @@ int Font(const uint8_t* data, std::size_t size);
 // "i01.das", then its second half as "g01.das" over it, as the end scroller
 // loads a second text into the same buffer.
 int ScrollText(const uint8_t* data, std::size_t size);
+// "g01.das" through the whole end scroller: its lines drawn, scrolled and
+// ended, without music.
+int EndScroller(const uint8_t* data, std::size_t size);
 // "pic.dat" in plain-file mode, with its palette and without.
 int PcxPicture(const uint8_t* data, std::size_t size);
 // The program's own file: the packed-data trailer, then pictures 1, 2 and 24

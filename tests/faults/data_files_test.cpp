@@ -81,6 +81,8 @@ int CountLines(const std::string& s) {
   return n;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << FaultName(c.fault) << " " << c.file << " " << c.word; }
+
 class BrokenDataFile : public testing::TestWithParam<Case> {};
 
 TEST_P(BrokenDataFile, EndsAsTheFailureRulesSay) {
