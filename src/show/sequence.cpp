@@ -3,6 +3,7 @@
 #include "assets/font.h"
 #include "assets/packed_data.h"
 #include "assets/scroll_text.h"
+#include "music/song_control.h"
 #include "platform/pc.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
@@ -45,6 +46,8 @@ void ExitToText() {
 }
 
 void Main() {
+  // A show that ended early may have left a song to the engine's shutdown.
+  music::ResetSongControl();
   assets::OpenPackedData();
   StartupTextMode = pc::StartupTextMode();
   Randomize();
