@@ -10,5 +10,6 @@ namespace music {
 void StartSong(int16_t number) { pc::Trace("StartSong " + std::to_string(number)); }
 void StopSong() { pc::Trace("StopSong"); }
 void PlaybackVolume(uint8_t volume) { pc::Trace("PlaybackVolume " + std::to_string(volume)); }
+void ResetSongControl() {}
 
 }  // namespace music
