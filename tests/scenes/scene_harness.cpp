@@ -18,11 +18,7 @@ namespace {
 void (*scene_body)() = nullptr;
 
 void PreparedScene() {
-  // A fresh set of pages for every run; the last run's go back first (the
-  // exit screen may have released ComposePage already).
-  delete[] screen::EffectPage;
-  delete[] screen::FontPage;
-  delete[] screen::ComposePage;
+  // A fresh set of pages for every run: AllocatePages gives back the last run's.
   screen::AllocatePages();
   screen::SetVideoMode(0x13);
   screen::ClearPage(screen::EffectPage, 0);
