@@ -76,7 +76,12 @@ int RunAsShow(const std::function<void()>& body, vhost::Options options) {
 
 void EnsurePages() {
   if (screen::EffectPage) return;
-  RunAsShow([] { screen::AllocatePages(); });
+  // Cleared as the show clears them right after taking them.
+  RunAsShow([] {
+    screen::AllocatePages();
+    for (screen::ScreenPage page : {screen::EffectPage, screen::FontPage, screen::ComposePage})
+      screen::ClearPage(page, 0);
+  });
 }
 
 std::vector<uint8_t> TinyModule() {

@@ -16,8 +16,18 @@ targets=("$@")
 max_len() {
   case "$1" in
     song) echo 131072 ;;
+    end_scroller) echo 512 ;;
     packed | pcx | font) echo 70000 ;;
     *) echo 8192 ;;
+  esac
+}
+
+# The slow targets (a song renders seconds of music, the end scroller runs
+# its whole scene) get more processes.
+workers() {
+  case "$1" in
+    song) echo -fork=4 ;;
+    end_scroller) echo -fork=2 ;;
   esac
 }
 
@@ -28,15 +38,15 @@ for t in "${targets[@]}"; do
   work="$build/fuzz-work/$t"
   mkdir -p "$work/artifacts"
   "$build/fuzz/fuzz_$t" "$work" "$top/fuzz/corpus/$t" \
-    -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=20 -rss_limit_mb=2048 \
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+    -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=20 -rss_limit_mb=4096 \
+    -close_fd_mask=3 -print_final_stats=1 $(workers "$t") -artifact_prefix="$work/artifacts/" \
     >"$build/fuzz-work/$t.log" 2>&1 &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for t in "${targets[@]}"; do
-  echo "== $t: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz-work/$t.log" | tail -1)"
+  echo "== $t: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)|^#[0-9]+: cov' "$build/fuzz-work/$t.log" | tail -1)"
   ls "$build/fuzz-work/$t/artifacts" 2>/dev/null | sed 's/^/   finding: /'
 done
 exit "$status"
