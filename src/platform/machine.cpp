@@ -36,6 +36,7 @@ struct Machine {
   uint8_t mode = kTextMode;
   uint64_t next_retrace = 0;  // the first retrace the show's clock has not reached
   int64_t deadline = 0;       // where the last delay or wait ended
+  int64_t woke = 0;           // when the host returned from it (late by its wake-up latency)
   void (*abort_handler)() = nullptr;
   bool ending = false;
 } machine;
@@ -43,9 +44,10 @@ struct Machine {
 std::atomic<bool> abort_requested{false};
 Picture picture;
 
-// A delay that starts within this much of the last one's end continues its
-// chain of deadlines, so that many short steps do not each add the host's
-// wake-up latency.
+// A delay that starts within this much of the last wait's return continues
+// its chain of deadlines, so that many short steps do not each add the host's
+// wake-up latency; measured from the return, not the deadline, so that a
+// wake-up delayed by a busy machine does not break the chain either.
 constexpr int64_t kChainSlackNs = 2000000;
 
 void CheckAbort() {
@@ -74,6 +76,7 @@ void AdvanceTo(int64_t t) {
     ++machine.next_retrace;
   }
   host::WaitUntil(t);
+  machine.woke = host::Now();
   CheckAbort();
 }
 
@@ -99,7 +102,7 @@ void AwaitRetrace() {
 
 void Delay(unsigned ms) {
   const int64_t now = host::Now();
-  const int64_t base = (now - machine.deadline <= kChainSlackNs) ? machine.deadline : now;
+  const int64_t base = (now - machine.woke <= kChainSlackNs) ? machine.deadline : now;
   const int64_t target = base + static_cast<int64_t>(ms) * 1000000;
   AdvanceTo(target);
   machine.deadline = target;
