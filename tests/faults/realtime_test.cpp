@@ -1,7 +1,7 @@
 // The window program under Xvfb, against the wall clock: SIGTERM and the
 // window's close button in each scene end the show as Esc in a wait does
 // (the exit logo, exit code 0), and a missing audio device leaves the show
-// without music after one line. Each case lasts as long as the show takes to
+// without music after one line. (A missing display: tests/sdl/.) Each case lasts as long as the show takes to
 // reach its moment, so the moments are few and early in their scenes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -127,15 +127,6 @@ TEST(AudioDevice, NoneLeavesTheShowWithoutMusic) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "dramor: no music: no audio device\n");
   EXPECT_EQ(r.out, faults::LogoText());
-}
-
-TEST(Display, NoneSaysSoInOneLineAndNamesTheRecorder) {
-  if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "no window program built";
-  const auto r = testing_support::RunProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", kProgram, "sb16"});
-  EXPECT_NE(r.exit_code, 0);
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_NE(r.err.find("dramor-record"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
