@@ -6,8 +6,11 @@
 #   - retraces per second over 10 s (from 5 s to 15 s) against 25175000 / (800 * 449),
 #   - the picture scene's length (fade-in, the 10 s hold of 10000 one-millisecond
 #     steps, fade-out) against the recorder's virtual-time length of the same scene,
-#   - peak resident memory.
-# --quick stops the show (Ctrl+C) after the first 20 s and skips the scene length.
+#   - peak resident memory,
+#   - three 10 s holds (WaitOrAbort(10000)) timed on the host's clock, without a
+#     window (dramor-sdl-hold-bench).
+# --quick stops the show (Ctrl+C) after the first 20 s and skips the scene length
+# and the holds.
 set -euo pipefail
 quick=0
 if [[ "${1:-}" == "--quick" ]]; then quick=1; shift; fi
@@ -80,4 +83,7 @@ if (( ! quick )); then
   printf 'picture scene (with its 10 s hold): %.3f s real, %.3f s virtual, %+.1f ms (%+.3f %% of the hold)\n' \
     "$real" "$virt" "$(echo "1000 * ($real - $virt)" | bc -l)" "$(echo "100 * ($real - $virt) / 10" | bc -l)"
   awk '{ t = $1 } END { printf "whole show: %.3f s\n", t / 1e6 }' "$tmp/trace.txt"
+fi
+if (( ! quick )) && [[ -x "$build/dramor-sdl-hold-bench" ]]; then
+  "$build/dramor-sdl-hold-bench"
 fi

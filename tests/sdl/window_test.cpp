@@ -37,10 +37,11 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome RunWithoutDisplay(const std::vector<std::string>& args, const std::string& dir) {
+Outcome RunWithoutDisplay(const std::vector<std::string>& args, const std::string& dir,
+                          const std::vector<std::string>& env = kNoDisplay) {
   xtest::Child child;
   Outcome run;
-  if (!child.Start(kProgram, args, kNoDisplay, dir + "/out.txt", dir + "/err.txt")) return run;
+  if (!child.Start(kProgram, args, env, dir + "/out.txt", dir + "/err.txt")) return run;
   run.exit_code = child.Wait(kShowTimeoutMs);
   run.out = ReadFile(dir + "/out.txt");
   run.err = ReadFile(dir + "/err.txt");
@@ -57,16 +58,34 @@ TEST(NoDisplay, HelpPrintsOnTheTerminal) {
   EXPECT_NE(run.out.find("options:"), std::string::npos);
 }
 
+// A display number no server listens on.
+std::string DeadDisplay() {
+  for (int n = 4000;; ++n) {
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+  }
+}
+
 TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
-  const std::string dir = testing_support::MakeScratchDir("sdl-nodisplay");
-  const Outcome run = RunWithoutDisplay({"nosound"}, dir);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "");
-  ASSERT_FALSE(run.err.empty());
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(run.err.back(), '\n');
-  EXPECT_EQ(run.err.rfind("dramor: no display", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("dramor-record --video"), std::string::npos) << run.err;
+  struct Case {
+    std::vector<std::string> env;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {kNoDisplay, "(DISPLAY is not set)"},
+      {{"DISPLAY=" + DeadDisplay(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, "(cannot reach DISPLAY :"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = testing_support::MakeScratchDir("sdl-nodisplay");
+    const Outcome run = RunWithoutDisplay({"nosound"}, dir, c.env);
+    EXPECT_EQ(run.exit_code, 1) << c.reason;
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_EQ(run.err.rfind("dramor: no display to open a window on " + c.reason, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("; record the show instead: dramor-record --video FILE nosound"), std::string::npos)
+        << run.err;
+  }
 }
 
 // The recorder's start time that makes DOS read the same time of day as the

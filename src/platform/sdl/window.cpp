@@ -63,11 +63,27 @@ bool Window::Open(std::string& error) {
     error = "no display to open a window on (DISPLAY is not set)";
     return false;
   }
+  // With only an X display named, only X is tried: no Wayland or console
+  // probes (and their complaints on standard error) before it.
+  const bool x_only = !Set("SDL_VIDEODRIVER") && !Set("WAYLAND_DISPLAY");
+  if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    error = std::string("no display to open a window on (") +
+            (x_only ? "cannot reach DISPLAY " + std::string(std::getenv("DISPLAY")) : std::string(SDL_GetError())) + ")";
     return false;
   }
   video_up_ = true;
+  // SDL goes on to its off-screen driver when no display answers: that
+  // window would be seen by nobody.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!Set("SDL_VIDEODRIVER") && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    const char* display = std::getenv("DISPLAY");
+    error = std::string("no display to open a window on (") +
+            (Set("DISPLAY") ? "cannot reach DISPLAY " + std::string(display) : std::string("no display answers")) + ")";
+    Close();
+    return false;
+  }
   SDL_Rect usable{0, 0, 3 * kShownWidth, 3 * kShownHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const int scale = InitialWindowScale(usable.w, usable.h);
