@@ -1,6 +1,7 @@
 #include "platform/sdl/picture_pixels.h"
 
 #include "platform/dac.h"
+#include "platform/sdl/layout.h"
 
 namespace sdlhost {
 
@@ -13,10 +14,14 @@ void PaletteToArgb(const uint8_t (&dac)[768], uint32_t (&palette)[256]) {
   }
 }
 
+void RowToArgb(const uint8_t* indices, const uint32_t (&palette)[256], uint32_t* out) {
+  for (int x = 0; x < kPictureWidth; ++x) out[x] = palette[indices[x]];
+}
+
 void PictureToArgb(const pc::Picture& picture, uint32_t* out) {
   uint32_t palette[256];
   PaletteToArgb(picture.dac, palette);
-  for (int i = 0; i < kPicturePixels; ++i) out[i] = palette[picture.pixels[i]];
+  for (int y = 0; y < kPictureHeight; ++y) RowToArgb(picture.pixels + y * kPictureWidth, palette, out + y * kPictureWidth);
 }
 
 }  // namespace sdlhost

@@ -175,17 +175,31 @@ bool Window::EnsureSharpTexture(int scale_x, int scale_y) {
 }
 
 bool Window::SetPicture(const pc::Picture& picture) {
-  if (has_picture_ && std::memcmp(&shown_, &picture, sizeof shown_) == 0) return false;
-  std::memcpy(&shown_, &picture, sizeof shown_);
-  PictureToArgb(shown_, next_);
-  // A row changed when any of its shown colours did: a palette fade over a
-  // black screen with one line of text redraws only that line.
-  for (int y = 0; y < kPictureHeight; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y) * kPictureWidth;
-    changed_rows_[y] |= !has_picture_ || std::memcmp(pixels_ + at, next_ + at, kPictureWidth * 4) != 0;
+  uint32_t palette[256];
+  PaletteToArgb(picture.dac, palette);
+  bool entry_changed[256];
+  bool any_entry = false;
+  for (int i = 0; i < 256; ++i) {
+    entry_changed[i] = !has_picture_ || palette[i] != palette_[i];
+    any_entry |= entry_changed[i];
   }
-  std::swap(pixels_, next_);
+  // A row changed when its indices did or one of the colours it shows did:
+  // a palette fade over a black screen with one line of text redraws only
+  // that line, and only changed rows are converted.
+  bool any_row = false;
+  for (int y = 0; y < kPictureHeight; ++y) {
+    const uint8_t* now = picture.pixels + y * kPictureWidth;
+    bool changed = !has_picture_ || std::memcmp(now, shown_.pixels + y * kPictureWidth, kPictureWidth) != 0;
+    for (int x = 0; !changed && any_entry && x < kPictureWidth; ++x) changed = entry_changed[now[x]];
+    if (!changed) continue;
+    RowToArgb(now, palette, pixels_ + y * kPictureWidth);
+    changed_rows_[y] = true;
+    any_row = true;
+  }
+  std::memcpy(&shown_, &picture, sizeof shown_);
+  std::memcpy(palette_, palette, sizeof palette_);
   has_picture_ = true;
+  if (!any_row) return false;
   if (picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, kPictureWidth * 4);
   sharp_stale_ = true;
   return true;

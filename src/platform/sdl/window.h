@@ -56,11 +56,8 @@ class Window {
   bool pointer_hidden_ = false;
   bool repaint_all_ = true;
   pc::Picture shown_ = {};
-  // shown_ in ARGB, and the buffer the next snapshot is converted into
-  // (swapped, not copied).
-  uint32_t argb_[2][pc::kScreenBytes] = {};
-  uint32_t* pixels_ = argb_[0];
-  uint32_t* next_ = argb_[1];
+  uint32_t palette_[256] = {};               // shown_'s colours
+  uint32_t pixels_[pc::kScreenBytes] = {};  // shown_ in ARGB
 
   // Without a GPU (OpenGL only through a software rasteriser) the picture
   // is scaled on the CPU straight into the window's surface, and only the
