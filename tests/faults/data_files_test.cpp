@@ -17,6 +17,8 @@ namespace {
 
 using faults::ShowFolder;
 
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
 enum class Fault { kMissing, kFolder, kEmpty, kUnreadable };
 enum class Outcome { kRunError, kNoMusic, kShowRuns };
 
@@ -87,7 +89,12 @@ class BrokenDataFile : public testing::TestWithParam<Case> {};
 
 TEST_P(BrokenDataFile, EndsAsTheFailureRulesSay) {
   const Case& c = GetParam();
-  if (c.fault == Fault::kUnreadable && ::geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000";
+  // Root reads files of mode 000: as root, the recorder runs as nobody.
+  std::vector<std::string> runner;
+  if (c.fault == Fault::kUnreadable && ::geteuid() == 0) {
+    if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "root reads files of mode 000, and no setpriv";
+    runner = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
   const std::string name = std::string(FaultName(c.fault)) + "-" + c.file + "-" + c.word;
   const ShowFolder folder(name, {c.file});
   switch (c.fault) {
@@ -97,9 +104,11 @@ TEST_P(BrokenDataFile, EndsAsTheFailureRulesSay) {
     case Fault::kUnreadable:
       std::filesystem::copy_file(std::string(DRAMOR_BINARY_DIR) + "/" + c.file, folder.File(c.file));
       ::chmod(folder.File(c.file).c_str(), 0);
+      // Room for the trace whoever runs the recorder.
+      ::chmod(folder.Path().c_str(), 0777);
       break;
   }
-  const auto r = folder.Record({c.word});
+  const auto r = folder.Record({c.word}, runner);
   const std::vector<std::string> events = folder.TraceEvents();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;

@@ -25,10 +25,13 @@ ShowFolder::ShowFolder(const std::string& name, const std::vector<std::string>& 
   }
 }
 
-testing_support::ProgramResult ShowFolder::Record(const std::vector<std::string>& args) const {
-  std::vector<std::string> all = {"--trace", File("trace.txt")};
+testing_support::ProgramResult ShowFolder::Record(const std::vector<std::string>& args,
+                                                  const std::vector<std::string>& runner) const {
+  std::vector<std::string> all(runner.begin() + (runner.empty() ? 0 : 1), runner.end());
+  if (!runner.empty()) all.push_back(File("dramor-record"));
+  all.insert(all.end(), {"--trace", File("trace.txt")});
   all.insert(all.end(), args.begin(), args.end());
-  return testing_support::RunProgram(File("dramor-record"), all, path_);
+  return testing_support::RunProgram(runner.empty() ? File("dramor-record") : runner[0], all, path_);
 }
 
 std::vector<std::string> ShowFolder::TraceEvents() const {

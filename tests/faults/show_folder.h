@@ -23,8 +23,9 @@ class ShowFolder {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   // The recorder in this folder with these arguments; the trace goes to
-  // trace.txt here.
-  testing_support::ProgramResult Record(const std::vector<std::string>& args) const;
+  // trace.txt here. A `runner` (a program and its arguments) starts it.
+  testing_support::ProgramResult Record(const std::vector<std::string>& args,
+                                        const std::vector<std::string>& runner = {}) const;
   std::vector<std::string> TraceEvents() const;
 
  private:
