@@ -41,6 +41,8 @@ const Case kCases[] = {
     {"sb16.mse", Fault::kMissing, "sb16", Outcome::kNoMusic, 0},
     {"gus.mse", Fault::kMissing, "gus", Outcome::kNoMusic, 0},
     {"SB2x.MSE", Fault::kMissing, "sb2", Outcome::kNoMusic, 0},
+    {"sbpro.mse", Fault::kMissing, "sbpro", Outcome::kNoMusic, 0},
+    {"sb1x.mse", Fault::kMissing, "sb1", Outcome::kNoMusic, 0},
     // Without music no song and no driver file is ever opened.
     {"intro.GDM", Fault::kMissing, "nosound", Outcome::kShowRuns, 0},
     {"sb16.mse", Fault::kMissing, "nosound", Outcome::kShowRuns, 0},
