@@ -237,6 +237,44 @@ TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
   EXPECT_GT(lit, 1000) << "the title's text is on screen";
   EXPECT_LT(outside, 50) << "pixels unlike the recorder's frame " << still;
 
+  // Resized to 1000 x 500: the picture keeps 4:3 (667 x 500) in the middle,
+  // with black bars left and right, and the text sits where the frame has it.
+  xtest::WindowInfo wide = window;
+  wide.width = 1000;
+  wide.height = 500;
+  ASSERT_TRUE(xtest::Resize(x_.Display(), wide, wide.width, wide.height));
+  ASSERT_EQ(xtest::FindWindow(x_.Display(), "dramor", 10000).width, 1000);
+  const int hold_end = best_first + best_length;
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame " + std::to_string(still + 15), kShowTimeoutMs), "");
+  const std::vector<uint32_t> wide_shot = xtest::Capture(x_.Display(), wide);
+  const bool in_hold = xtest::WaitForTrace(trace_, "Frame " + std::to_string(hold_end), 0).empty();
+  ASSERT_EQ(wide_shot.size(), 1000u * 500u);
+  int src_x0 = 320, src_x1 = -1, src_y0 = 200, src_y1 = -1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (colour(x, y, 0) + colour(x, y, 1) + colour(x, y, 2) == 0) continue;
+      src_x0 = std::min(src_x0, x), src_x1 = std::max(src_x1, x);
+      src_y0 = std::min(src_y0, y), src_y1 = std::max(src_y1, y);
+    }
+  }
+  int x0 = 1000, x1 = -1, y0 = 500, y1 = -1, in_bars = 0;
+  for (int y = 0; y < 500; ++y) {
+    for (int x = 0; x < 1000; ++x) {
+      if (wide_shot[static_cast<std::size_t>(y) * 1000 + x] == 0) continue;
+      in_bars += x < 166 || x >= 166 + 667;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  EXPECT_EQ(in_bars, 0);
+  if (in_hold) {
+    // Each edge within a pixel or two of where 667 / 320 across and
+    // 500 / 200 down put it (the smooth fit may light one more pixel).
+    EXPECT_NEAR(x0, 166 + src_x0 * 667.0 / 320, 2.5);
+    EXPECT_NEAR(x1 + 1, 166 + (src_x1 + 1) * 667.0 / 320, 2.5);
+    EXPECT_NEAR(y0, src_y0 * 500.0 / 200, 2.5);
+    EXPECT_NEAR(y1 + 1, (src_y1 + 1) * 500.0 / 200, 2.5);
+  }
+
   ::kill(child_.Pid(), SIGINT);
   ExpectEndThroughTheExitScreen();
 }

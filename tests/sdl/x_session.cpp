@@ -98,8 +98,13 @@ int WaitPid(pid_t pid, int timeout_ms) {
   }
 }
 
+// A failed request must fail the test, not end the test program.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 struct XConnection {
-  explicit XConnection(const std::string& display) : d(XOpenDisplay(display.c_str())) {}
+  explicit XConnection(const std::string& display) : d(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(&IgnoreError);
+  }
   ~XConnection() {
     if (d) XCloseDisplay(d);
   }
@@ -218,6 +223,9 @@ WindowInfo FindWindow(const std::string& display, const std::string& title, int 
 std::vector<uint32_t> Capture(const std::string& display, const WindowInfo& window) {
   XConnection x(display);
   if (!x.d) return {};
+  // Only at the size the window has now: anything else is a failed request.
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(x.d, window.id, &a) || a.width != window.width || a.height != window.height) return {};
   XImage* image = XGetImage(x.d, window.id, 0, 0, static_cast<unsigned>(window.width),
                             static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
   if (!image) return {};
@@ -228,6 +236,15 @@ std::vector<uint32_t> Capture(const std::string& display, const WindowInfo& wind
   }
   XDestroyImage(image);
   return pixels;
+}
+
+bool Resize(const std::string& display, const WindowInfo& window, int width, int height) {
+  XConnection x(display);
+  if (!x.d) return false;
+  // To the screen's corner: a window must lie on the screen to be captured.
+  XMoveResizeWindow(x.d, window.id, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(x.d, False);
+  return true;
 }
 
 bool RequestClose(const std::string& display, const WindowInfo& window) {

@@ -61,6 +61,9 @@ struct WindowInfo {
 WindowInfo FindWindow(const std::string& display, const std::string& title, int timeout_ms);
 // The window's client area as 0xRRGGBB pixels, row after row.
 std::vector<uint32_t> Capture(const std::string& display, const WindowInfo& window);
+// Resizes the window as a user dragging its border would (and moves it to
+// the screen's top left corner).
+bool Resize(const std::string& display, const WindowInfo& window, int width, int height);
 // WM_DELETE_WINDOW, as a window manager sends it when the user clicks close.
 bool RequestClose(const std::string& display, const WindowInfo& window);
 
