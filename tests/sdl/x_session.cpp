@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include "run_program.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,7 +18,6 @@
 #include <fstream>
 #include <thread>
 
-extern char** environ;
 
 namespace xtest {
 namespace {
@@ -44,25 +45,7 @@ std::string FindInPath(const std::string& name) {
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
             const std::string& out_path, const std::string& err_path) {
-  std::vector<std::string> all_env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& change : env) replaced |= change.substr(0, change.find('=')) == name;
-    if (!replaced) all_env.push_back(entry);
-  }
-  for (const std::string& change : env) {
-    if (change.find('=') != std::string::npos) all_env.push_back(change);
-  }
-  std::vector<char*> envp;
-  for (auto& e : all_env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  testing_support::SpawnVectors vectors(program, args, env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -80,7 +63,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, vectors.argv(), vectors.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return rc == 0 ? pid : -1;

@@ -27,6 +27,26 @@ std::string Drain(int fd) {
 
 }  // namespace
 
+SpawnVectors::SpawnVectors(const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::string>& changes) {
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool changed = false;
+    for (const std::string& change : changes) changed |= name_of(change) == name_of(entry);
+    if (!changed) env_strings_.push_back(entry);
+  }
+  for (const std::string& change : changes) {
+    if (change.find('=') != std::string::npos) env_strings_.push_back(change);
+  }
+  arg_strings_.push_back(program);
+  arg_strings_.insert(arg_strings_.end(), args.begin(), args.end());
+  for (auto& a : arg_strings_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+  for (auto& e : env_strings_) envp_.push_back(e.data());
+  envp_.push_back(nullptr);
+}
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::vector<std::string>& env) {
   int out_pipe[2], err_pipe[2];
@@ -41,20 +61,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   const std::string dir = cwd.empty() ? std::string(DRAMOR_BINARY_DIR) : cwd;
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-  std::vector<std::string> all_env;
-  for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
-  for (const auto& e : env) all_env.push_back(e);
-  std::vector<char*> envp;
-  for (auto& e : all_env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  SpawnVectors vectors(program, args, env);
 
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

@@ -12,8 +12,23 @@ struct ProgramResult {
   std::string err;  // standard error
 };
 
+// The argument and environment vectors of a program to spawn: the current
+// environment with `changes` applied ("NAME=VALUE" sets NAME, a bare "NAME"
+// removes it).
+class SpawnVectors {
+ public:
+  SpawnVectors(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& changes);
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> arg_strings_, env_strings_;
+  std::vector<char*> argv_, envp_;
+};
+
 // Runs `program` (a path) with `args` in folder `cwd` ("" = the build folder),
-// with extra environment entries ("NAME=VALUE"); waits for it to end.
+// with the environment changed as SpawnVectors says; waits for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd = "", const std::vector<std::string>& env = {});
 
