@@ -15,6 +15,7 @@
 #include "screen/pages.h"
 #include "screen/palette.h"
 #include "show/options.h"
+#include "show/sequence.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ double TrafficSeconds(int n) {
 void FramesOnTheVirtualPc() {
   benchmark::State& state = *running;
   screen::AllocatePages();
-  screen::SetVideoMode(0x13);
-  screen::ClearPage(screen::EffectPage, 0);
-  screen::ClearPage(screen::FontPage, 0);
-  screen::ClearPage(screen::ComposePage, 0);
-  screen::InitTitlePalette();
+  show::StartGraphics();
   for (int i = 0; i < 56 * 64; i += 7) screen::FontPage[i] = 201;
   const char text[] = "A SCROLL TEXT FOR THE BENCH ";
   std::memcpy(assets::ScrollText, text, sizeof text - 1);

@@ -45,6 +45,14 @@ void ExitToText() {
   for (const std::string_view line : ExitLogo) pc::WriteLine(line);
 }
 
+void StartGraphics() {
+  screen::SetVideoMode(pc::kGraphicsMode);
+  screen::ClearPage(screen::EffectPage, 0);
+  screen::ClearPage(screen::FontPage, 0);
+  screen::ClearPage(screen::ComposePage, 0);
+  screen::InitTitlePalette();
+}
+
 void Main() {
   // A show that ended early may have left a song to the engine's shutdown.
   music::ResetSongControl();
@@ -54,13 +62,10 @@ void Main() {
   screen::AllocatePages();
   ParseOptions();
   scenes::BuildCurveTable();
-  screen::SetVideoMode(pc::kGraphicsMode);
-  // From here on, a window closed or Ctrl+C ends the show as Esc in a wait does.
+  // From the graphics mode on, a window closed or Ctrl+C ends the show as Esc
+  // in a wait does.
   pc::SetAbortHandler(&ExitToText);
-  screen::ClearPage(screen::EffectPage, 0);
-  screen::ClearPage(screen::FontPage, 0);
-  screen::ClearPage(screen::ComposePage, 0);
-  screen::InitTitlePalette();
+  StartGraphics();
   assets::FontFileName = "fnt.dat";
   assets::ScrollTextFileName = "i01.das";
   assets::LoadFont();

@@ -12,6 +12,8 @@ extern uint16_t StartupTextMode;
 void Main();
 // Waits ms milliseconds in 1 ms steps; an Esc read in a step ends the show.
 void WaitOrAbort(int16_t ms);
+// Switches to mode 13h, clears the three pages and sets the title palette.
+void StartGraphics();
 // Leaves graphics and prints the exit logo.
 void ExitToText();
 

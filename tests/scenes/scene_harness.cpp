@@ -11,6 +11,7 @@
 #include "run_program.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
+#include "show/sequence.h"
 
 namespace scenetest {
 namespace {
@@ -20,11 +21,7 @@ void (*scene_body)() = nullptr;
 void PreparedScene() {
   // A fresh set of pages for every run: AllocatePages gives back the last run's.
   screen::AllocatePages();
-  screen::SetVideoMode(0x13);
-  screen::ClearPage(screen::EffectPage, 0);
-  screen::ClearPage(screen::FontPage, 0);
-  screen::ClearPage(screen::ComposePage, 0);
-  screen::InitTitlePalette();
+  show::StartGraphics();
   for (int g = 1; g <= 56; ++g) screen::FontPage[(g - 1) * 64] = static_cast<uint8_t>(g);
   scene_body();
 }
