@@ -20,6 +20,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
+# The build speaks only when it fails, so that the show starts clean.
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" -j "$jobs" >&2
+mkdir -p "$top/build"
+log="$top/build/setup.log"
+if ! { cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$top/build" -j "$jobs"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "The build failed; the whole log is in $log" >&2
+  exit 1
+fi
