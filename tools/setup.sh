@@ -22,6 +22,7 @@ fi
 
 # The build speaks only when it fails, so that the show starts clean.
 jobs="$(nproc 2>/dev/null || echo 2)"
+[ -x "$top/build/dramor" ] || echo "Building dramor into build/ (the first time takes a few minutes)..." >&2
 mkdir -p "$top/build"
 log="$top/build/setup.log"
 if ! { cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release &&
