@@ -95,28 +95,27 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { Close(); }
 
-
 File File::OpenData(std::string_view name, std::string_view place) {
   const auto path = FindDataFile(name);
   File file(-1, std::string(name), std::string(place));
   if (!path) file.Fail(kFileNotFound);
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) file.Fail(DosCode(errno));
-  file.fd_ = fd;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) file.Fail(kAccessDenied);
+  file.OpenAt(*path);
   return file;
 }
 
 File File::OpenProgram(std::string_view place) {
   const std::string path = host::ProgramPath();
   File file(-1, path, std::string(place));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) file.Fail(DosCode(errno));
-  file.fd_ = fd;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) file.Fail(kAccessDenied);
+  file.OpenAt(path);
   return file;
+}
+
+void File::OpenAt(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail(DosCode(errno));
+  // A folder opens for reading on Linux; DOS refuses it.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) Fail(kAccessDenied);
 }
 
 void File::Fail(int code) const {

@@ -100,6 +100,8 @@ class File {
 
  private:
   File(int fd, std::string name, std::string place);
+  // Opens the file at path for reading, or fails as DOS would.
+  void OpenAt(const std::string& path);
   [[noreturn]] void Fail(int code) const;
   int fd_ = -1;
   std::string name_;
