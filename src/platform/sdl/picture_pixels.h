@@ -8,8 +8,6 @@
 
 namespace sdlhost {
 
-inline constexpr int kPicturePixels = static_cast<int>(pc::kScreenBytes);
-
 // The 256 colours of the DAC, each 6-bit component widened by pc::DacTo8Bit.
 void PaletteToArgb(const uint8_t (&dac)[768], uint32_t (&palette)[256]);
 
