@@ -202,7 +202,6 @@ void VideoRecording::AddFrame(const pc::Picture& picture) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  ++frames_;
 }
 
 bool VideoRecording::Finish(bool with_music) {

@@ -42,7 +42,6 @@ class VideoRecording {
   int pipe_ = -1;
   int pid_ = -1;
   bool write_failed_ = false;
-  uint64_t frames_ = 0;
   WavWriter audio_;
   std::vector<uint8_t> scaled_;
 };
