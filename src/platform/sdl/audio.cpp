@@ -1,6 +1,10 @@
 // The real-time host's audio device: 48000 Hz stereo float, filled by the
 // sound engine from SDL's audio thread.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/host.h"
 #include "platform/sound/engine.h"
@@ -14,10 +18,36 @@ void Fill(void*, Uint8* stream, int bytes) {
   sound::Pull(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / (2 * sizeof(float)));
 }
 
+// ALSA's library prints its own complaints (no card, an unknown PCM) on
+// standard error while SDL probes for a device. The show reports a missing
+// device in one line of its own, so those lines are held back meanwhile.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 bool AudioOpen() {
   if (device != 0) return true;
+  const QuietStderr quiet;
   // The audio subsystem starts only when a song needs it, so a show without
   // music never touches the sound system.
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
