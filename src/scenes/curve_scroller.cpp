@@ -100,11 +100,13 @@ void Pulse() {
 }
 
 void Boxes() {
+  // The frame count alone turns the spiral: one angle for all boxes of a frame.
+  CurveTurn = CurveFrame * std::numbers::pi / 180;
+  const double t = CurveTurn;
   for (int k = kFirstBox; k <= kLastBox; ++k) {
     // Looked at once a box, so a key is seen within the frame it comes in.
     if (pc::KeyPressed() && pc::ReadKey() == 27) LeaveRequested = true;
-    CurveTurn = CurveFrame * std::numbers::pi / 180;
-    const double p = CurvePhase, t = CurveTurn;
+    const double p = CurvePhase;
     const double along = CurveTable[k].Along, across = CurveTable[k].Across;
     // The integer centre first, then the terms in this order: each sum is
     // rounded to the real type as it is formed, so the order decides the
