@@ -95,7 +95,9 @@ void WavWriter::Write(const float* samples, std::size_t frames) {
 bool WavWriter::Close() {
   if (!file_) return false;
   const uint32_t data_bytes = static_cast<uint32_t>(frames_ * 4);
-  std::fseek(file_, 0, SEEK_SET);
+  // The sizes go back into the blank header: an output that cannot seek (a
+  // pipe) would get them after the samples, so it counts as a failed write.
+  const bool rewound = std::fseek(file_, 0, SEEK_SET) == 0;
   std::fwrite("RIFF", 1, 4, file_);
   PutLe(file_, 36 + data_bytes, 4);
   std::fwrite("WAVEfmt ", 1, 8, file_);
@@ -108,7 +110,7 @@ bool WavWriter::Close() {
   PutLe(file_, 16, 2);
   std::fwrite("data", 1, 4, file_);
   PutLe(file_, data_bytes, 4);
-  const bool ok = std::ferror(file_) == 0;
+  const bool ok = rewound && std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   return ok && closed;
