@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ProgramResult;
 using testing_support::ReadFile;
 
 const std::string kProgram = DRAMOR_SDL_PROGRAM;
@@ -32,15 +33,12 @@ std::string LogoText() {
 // Every way to a display removed: the program must find none.
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out, err;
-};
-
-Outcome RunWithoutDisplay(const std::vector<std::string>& args, const std::string& dir,
-                          const std::vector<std::string>& env = kNoDisplay) {
+// Through a child with a timeout: a program that waits for a display it
+// will never get must fail the test, not hang it.
+ProgramResult RunWithoutDisplay(const std::vector<std::string>& args, const std::string& dir,
+                                const std::vector<std::string>& env = kNoDisplay) {
   xtest::Child child;
-  Outcome run;
+  ProgramResult run;
   if (!child.Start(kProgram, args, env, dir + "/out.txt", dir + "/err.txt")) return run;
   run.exit_code = child.Wait(kShowTimeoutMs);
   run.out = ReadFile(dir + "/out.txt");
@@ -50,7 +48,7 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& args, const std::strin
 
 TEST(NoDisplay, HelpPrintsOnTheTerminal) {
   const std::string dir = testing_support::MakeScratchDir("sdl-help");
-  const Outcome run = RunWithoutDisplay({"?"}, dir);
+  const auto run = RunWithoutDisplay({"?"}, dir);
   const auto recorded = testing_support::RunProgram(kRecorder, {"?"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -76,7 +74,7 @@ TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
   };
   for (const Case& c : cases) {
     const std::string dir = testing_support::MakeScratchDir("sdl-nodisplay");
-    const Outcome run = RunWithoutDisplay({"nosound"}, dir, c.env);
+    const auto run = RunWithoutDisplay({"nosound"}, dir, c.env);
     EXPECT_EQ(run.exit_code, 1) << c.reason;
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.err.empty());
