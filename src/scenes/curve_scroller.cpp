@@ -14,7 +14,6 @@
 #include "scenes/time_of_day.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
 #include "show/random.h"
 
 namespace scenes {
@@ -163,8 +162,7 @@ void BeginCurveScroller() {
   PulseCount = 0;
   PulseActive = false;
   BoxSizeStep = 1;
-  if (MusicOn()) music::StartSong(2);
-  if (MusicOn()) music::PlaybackVolume(0);
+  StartSongSilent(2);
   PulseStart = TimeOfDay();
   PulseInterval = 23;
   MusicVolume = 0;

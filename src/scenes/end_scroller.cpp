@@ -2,13 +2,11 @@
 
 #include "assets/font.h"
 #include "assets/scroll_text.h"
-#include "music/song_control.h"
 #include "platform/pc.h"
 #include "scenes/music_steps.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
 
 namespace scenes {
 
@@ -76,8 +74,7 @@ void EndScroller() {
     if (pc::PortIn(0x60) == kEscMake) break;
     if (TextEnded) break;
   }
-  if (MusicOn()) VolumeRamp(65, 0, 10);
-  if (MusicOn()) music::StopSong();
+  EndSong(10);
 }
 
 }  // namespace scenes

@@ -1,11 +1,8 @@
 #include "assets/packed_data.h"
-#include "music/song_control.h"
-#include "platform/pc.h"
 #include "scenes/music_steps.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
 #include "show/sequence.h"
 
 namespace scenes {
@@ -31,11 +28,10 @@ void PictureScene() {
   screen::CaptureTargetPalette();
   screen::BlackPalette();
   screen::CopyPage(screen::EffectPage, screen::VgaPage);
-  if (MusicOn()) music::StartSong(3);
-  if (MusicOn()) music::PlaybackVolume(0);
+  StartSongSilent(3);
   // Up to 65, one step more than the title's ramp; the song plays on at this
   // volume into the end scroller.
-  if (MusicOn()) VolumeRamp(1, 65, 10);
+  VolumeRamp(1, 65, 10);
   screen::FadeIn();
   show::WaitOrAbort(10000);
   screen::FadeOut();

@@ -3,13 +3,10 @@
 #include <string_view>
 
 #include "assets/font.h"
-#include "music/song_control.h"
-#include "platform/pc.h"
 #include "scenes/music_steps.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
 #include "show/random.h"
 #include "show/sequence.h"
 
@@ -66,10 +63,9 @@ void TitleSequence() {
   DrawTitle(kScreens[0]);
   screen::CaptureTargetPalette();
   screen::BlackPalette();
-  if (MusicOn()) music::StartSong(1);
-  if (MusicOn()) music::PlaybackVolume(0);
+  StartSongSilent(1);
   screen::CopyPage(screen::ComposePage, screen::VgaPage);
-  if (MusicOn()) VolumeRamp(1, kTitleVolumeTop, 8);
+  VolumeRamp(1, kTitleVolumeTop, 8);
   screen::FadeIn();
   HoldScreen(kScreens[0]);
   screen::FadeOut();
@@ -81,8 +77,7 @@ void TitleSequence() {
     screen::FadeOut();
   }
   // The fall starts at 65, one above the rise's top; the engine hears both as full.
-  if (MusicOn()) VolumeRamp(65, 0, 5);
-  if (MusicOn()) music::StopSong();
+  EndSong(5);
 }
 
 }  // namespace scenes
