@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int W = pcx::kWidth, H = pcx::kHeight;
-constexpr double kPi = 3.14159265358979323846;
 
 struct Rgb {
   double r, g, b;
