@@ -1,7 +1,5 @@
 #include "pc_session.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/virtual/virtual_host.h"
+#include "run_program.h"
 #include "screen/pages.h"
 
 namespace assets_test {
@@ -44,9 +43,7 @@ Pages::~Pages() {
 }
 
 ScratchFolder::ScratchFolder(const std::string& name) {
-  path_ = (std::filesystem::path(DRAMOR_BINARY_DIR) / "test-scratch" / "assets" / name).string();
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
+  path_ = testing_support::MakeScratchDir("assets/" + name);
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
