@@ -42,10 +42,7 @@ std::optional<std::string> FindIn(const std::string& folder, std::string_view na
 }
 
 std::string ExecutableFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string s(path, static_cast<std::size_t>(n));
+  const std::string s = ExecutablePath();
   const auto slash = s.rfind('/');
   return slash == std::string::npos ? "." : s.substr(0, slash);
 }
@@ -59,6 +56,12 @@ int DosCode(int err) {
 }
 
 }  // namespace
+
+std::string ExecutablePath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
 
 std::optional<std::string> FindDataFile(std::string_view name) {
   // A name that reaches into other folders is taken as it stands.

@@ -2,13 +2,12 @@
 // in about a second and every run with the same options is the same.
 #include "platform/virtual/virtual_host.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/scancodes.h"
 #include "platform/sound/engine.h"
@@ -59,12 +58,6 @@ void RenderAudio(int64_t t) {
     run.options->on_audio(audio_buffer.data(), n);
     run.audio_frames += n;
   }
-}
-
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
 }  // namespace
@@ -166,7 +159,7 @@ int64_t StartTimeOfDay() { return vhost::run.options->start_time_of_day_ns; }
 
 std::string ProgramPath() {
   const std::string& p = vhost::run.options->program;
-  return p.empty() ? vhost::SelfPath() : p;
+  return p.empty() ? pc::ExecutablePath() : p;
 }
 
 bool AudioOpen() { return true; }
