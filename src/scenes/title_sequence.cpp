@@ -35,18 +35,18 @@ constexpr TitleScreen kScreens[] = {
 
 // Every character is drawn, spaces too, and each takes its own random draw:
 // the glyphs of a word sit at y 89 or 90 independently.
-void DrawTitle(const TitleScreen& screen) {
+void DrawTitle(const TitleScreen& title) {
   screen::ClearPage(screen::ComposePage, 0);
-  for (std::size_t i = 0; i < screen.text.size(); ++i) {
-    const int16_t glyph = assets::GlyphIndex(static_cast<uint8_t>(screen.text[i]));
-    const auto x = static_cast<int16_t>(screen.base_x + 10 * static_cast<int>(i + 1));
+  for (std::size_t i = 0; i < title.text.size(); ++i) {
+    const int16_t glyph = assets::GlyphIndex(static_cast<uint8_t>(title.text[i]));
+    const auto x = static_cast<int16_t>(title.base_x + 10 * static_cast<int>(i + 1));
     const auto r = static_cast<int16_t>(show::Random(2));
     assets::DrawGlyph(glyph, x, static_cast<int16_t>(kTitleY - r));
   }
 }
 
-void HoldScreen(const TitleScreen& screen) {
-  switch (screen.hold) {
+void HoldScreen(const TitleScreen& title) {
+  switch (title.hold) {
     case Hold::kTitleHold: show::WaitOrAbort(TitleHold); break;
     case Hold::kSecond: show::WaitOrAbort(1000); break;
     case Hold::kNone: break;
