@@ -129,13 +129,8 @@ uint16_t ModuleLoad(File& song, int32_t offset, uint16_t&, uint8_t (&header)[kMo
   }
   std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
   song.Seek(offset);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = song.Read(bytes.data() + got, bytes.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
+  // Read falls short only at the file's end (a file cut since Size).
+  bytes.resize(song.Read(bytes.data(), bytes.size()));
   std::copy_n(bytes.begin(), std::min(bytes.size(), kModuleHeaderBytes), header);
   const std::string error = sound::TheEngine().LoadModule(bytes);
   if (!error.empty()) {
