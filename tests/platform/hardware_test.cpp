@@ -199,4 +199,17 @@ TEST(VirtualHost, KeyListAndStartTimeParsing) {
   }
 }
 
+TEST(VirtualHost, FrameListParsing) {
+  vhost::Options o;
+  ASSERT_TRUE(vhost::ParseFrames("0-2,500,7-7", o));
+  EXPECT_EQ(o.frames, (std::set<uint64_t>{0, 1, 2, 7, 500}));
+  EXPECT_FALSE(o.frames_all);
+  ASSERT_TRUE(vhost::ParseFrames("all", o));
+  EXPECT_TRUE(o.frames_all);
+  for (const char* bad : {"", "1,,2", "1-x", "5-3", "0-10000001", "3,", "all,1"}) {
+    vhost::Options none;
+    EXPECT_FALSE(vhost::ParseFrames(bad, none)) << bad;
+  }
+}
+
 }  // namespace

@@ -25,31 +25,6 @@ constexpr const char* kUsage =
   std::exit(2);
 }
 
-bool ParseFrames(const std::string& text, vhost::Options& o) {
-  if (text == "all") {
-    o.frames_all = true;
-    return true;
-  }
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t comma = text.find(',', pos);
-    if (comma == std::string::npos) comma = text.size();
-    const std::string item = text.substr(pos, comma - pos);
-    unsigned long long a = 0, b = 0;
-    int used = 0;
-    if (std::sscanf(item.c_str(), "%llu-%llu%n", &a, &b, &used) == 2 && static_cast<std::size_t>(used) == item.size()) {
-      if (b < a || b - a > 10000000) return false;
-    } else if (std::sscanf(item.c_str(), "%llu%n", &a, &used) == 1 && static_cast<std::size_t>(used) == item.size()) {
-      b = a;
-    } else {
-      return false;
-    }
-    for (unsigned long long n = a; n <= b; ++n) o.frames.insert(n);
-    pos = comma + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +52,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--trace") {
       trace_path = value;
     } else if (arg == "--frames") {
-      if (!ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
+      if (!vhost::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
       have_frames = true;
     } else if (arg == "--frames-dir") {
       frames_dir = value;

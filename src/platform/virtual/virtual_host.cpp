@@ -60,6 +60,20 @@ void RenderAudio(int64_t t) {
   }
 }
 
+// Hands each item of a comma-separated list ("a,,b" has an empty second one)
+// to parse, in order, until one is refused.
+template <typename Parse>
+bool EachItem(const std::string& text, Parse parse) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    if (!parse(text.substr(pos, comma - pos))) return false;
+    pos = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Run(const Options& options, void (*show)()) {
@@ -91,11 +105,7 @@ bool ParseStartTime(const std::string& text, int64_t& ns) {
 }
 
 bool ParseKeys(const std::string& text, std::vector<KeyEvent>& keys, std::string& error) {
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t comma = text.find(',', pos);
-    if (comma == std::string::npos) comma = text.size();
-    const std::string item = text.substr(pos, comma - pos);
+  return EachItem(text, [&](const std::string& item) {
     long long ms = 0, hold = 50;
     char name[16] = {};
     int used = 0;
@@ -120,9 +130,28 @@ bool ParseKeys(const std::string& text, std::vector<KeyEvent>& keys, std::string
       return false;
     }
     keys.push_back(event);
-    pos = comma + 1;
+    return true;
+  });
+}
+
+bool ParseFrames(const std::string& text, Options& options) {
+  if (text == "all") {
+    options.frames_all = true;
+    return true;
   }
-  return true;
+  return EachItem(text, [&](const std::string& item) {
+    unsigned long long a = 0, b = 0;
+    int used = 0;
+    if (std::sscanf(item.c_str(), "%llu-%llu%n", &a, &b, &used) == 2 && static_cast<std::size_t>(used) == item.size()) {
+      if (b < a || b - a > 10000000) return false;
+    } else if (std::sscanf(item.c_str(), "%llu%n", &a, &used) == 1 && static_cast<std::size_t>(used) == item.size()) {
+      b = a;
+    } else {
+      return false;
+    }
+    for (unsigned long long n = a; n <= b; ++n) options.frames.insert(n);
+    return true;
+  });
 }
 
 }  // namespace vhost

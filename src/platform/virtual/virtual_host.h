@@ -48,5 +48,8 @@ int64_t EndTime();
 bool ParseStartTime(const std::string& text, int64_t& ns);
 // Parses the recorder's key list ("MS:KEY" or "MS+HOLD:KEY", comma-separated).
 bool ParseKeys(const std::string& text, std::vector<KeyEvent>& keys, std::string& error);
+// Parses the recorder's frame list ("all", or N and FIRST-LAST, comma-separated)
+// into the options' frames; false when malformed.
+bool ParseFrames(const std::string& text, Options& options);
 
 }  // namespace vhost
