@@ -204,9 +204,12 @@ TEST(VirtualHost, FrameListParsing) {
   ASSERT_TRUE(vhost::ParseFrames("0-2,500,7-7", o));
   EXPECT_EQ(o.frames, (std::set<uint64_t>{0, 1, 2, 7, 500}));
   EXPECT_FALSE(o.frames_all);
+  // The largest frame number ends its range without wrapping around.
+  ASSERT_TRUE(vhost::ParseFrames("18446744073709551614-18446744073709551615", o));
+  EXPECT_EQ(o.frames.size(), 7u);
   ASSERT_TRUE(vhost::ParseFrames("all", o));
   EXPECT_TRUE(o.frames_all);
-  for (const char* bad : {"", "1,,2", "1-x", "5-3", "0-10000001", "3,", "all,1"}) {
+  for (const char* bad : {"", "1,,2", "1-x", "5-3", "0-10000001", "3,", "all,1", "-1", "+5", " 5", "1- 3"}) {
     vhost::Options none;
     EXPECT_FALSE(vhost::ParseFrames(bad, none)) << bad;
   }

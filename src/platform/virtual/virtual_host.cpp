@@ -140,6 +140,11 @@ bool ParseFrames(const std::string& text, Options& options) {
     return true;
   }
   return EachItem(text, [&](const std::string& item) {
+    // Digits and the range's dash only: %llu alone would also take a sign
+    // and read "-1" as the largest number.
+    if (item.empty() || item.front() == '-' || item.find_first_not_of("0123456789-") != std::string::npos) {
+      return false;
+    }
     unsigned long long a = 0, b = 0;
     int used = 0;
     if (std::sscanf(item.c_str(), "%llu-%llu%n", &a, &b, &used) == 2 && static_cast<std::size_t>(used) == item.size()) {
@@ -149,7 +154,11 @@ bool ParseFrames(const std::string& text, Options& options) {
     } else {
       return false;
     }
-    for (unsigned long long n = a; n <= b; ++n) options.frames.insert(n);
+    // Up to b inclusive without stepping past it: b may be the largest number.
+    for (unsigned long long n = a;; ++n) {
+      options.frames.insert(n);
+      if (n == b) break;
+    }
     return true;
   });
 }
