@@ -16,6 +16,11 @@ bool Set(const char* name) {
   return v != nullptr && *v != '\0';
 }
 
+std::string NoDisplay(const std::string& why) { return "no display to open a window on (" + why + ")"; }
+
+// Only when DISPLAY is set.
+std::string CannotReachDisplay() { return "cannot reach DISPLAY " + std::string(std::getenv("DISPLAY")); }
+
 SDL_Renderer* CreateRenderer(SDL_Window* window) {
   // Presenting at the host's vsync is what keeps 70 Hz content tear-free on
   // a 60 Hz monitor; a renderer without vsync still works, only less well.
@@ -60,7 +65,7 @@ bool Window::Open(std::string& error) {
   // Only a display the user has (or a video driver named on purpose): never
   // a silent fall-back to an off-screen or console driver.
   if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-    error = "no display to open a window on (DISPLAY is not set)";
+    error = NoDisplay("DISPLAY is not set");
     return false;
   }
   // With only an X display named, only X is tried: no Wayland or console
@@ -68,8 +73,7 @@ bool Window::Open(std::string& error) {
   const bool x_only = !Set("SDL_VIDEODRIVER") && !Set("WAYLAND_DISPLAY");
   if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display to open a window on (") +
-            (x_only ? "cannot reach DISPLAY " + std::string(std::getenv("DISPLAY")) : std::string(SDL_GetError())) + ")";
+    error = NoDisplay(x_only ? CannotReachDisplay() : std::string(SDL_GetError()));
     return false;
   }
   video_up_ = true;
@@ -78,9 +82,7 @@ bool Window::Open(std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!Set("SDL_VIDEODRIVER") && driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    const char* display = std::getenv("DISPLAY");
-    error = std::string("no display to open a window on (") +
-            (Set("DISPLAY") ? "cannot reach DISPLAY " + std::string(display) : std::string("no display answers")) + ")";
+    error = NoDisplay(Set("DISPLAY") ? CannotReachDisplay() : std::string("no display answers"));
     Close();
     return false;
   }
