@@ -81,5 +81,23 @@ TEST(Playback, IsSilentBeforeItBeginsAndAfterItEnds) {
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
 }
 
+
+TEST(Playback, KeepsTheCardItsOutputBeganWithWhenTheDriverChanges) {
+  // A mono 8-bit card's output goes on as it began, whatever driver is set
+  // or freed meanwhile; the next BeginOutput takes the new one.
+  sound::Engine steady, changed;
+  Start(steady, DriverProfile("sb1x.mse"), NoiseModule(), 4);
+  Start(changed, DriverProfile("sb1x.mse"), NoiseModule(), 4);
+  EXPECT_EQ(PullFrames(steady, 4800), PullFrames(changed, 4800));
+  changed.SetDriver(DriverProfile("sb16.mse"));
+  EXPECT_EQ(PullFrames(steady, 4800), PullFrames(changed, 4800));
+  changed.FreeDriver();
+  EXPECT_EQ(PullFrames(steady, 4800), PullFrames(changed, 4800));
+  EXPECT_EQ(changed.OutputRate(), 22050);
+  changed.SetDriver(DriverProfile("sb16.mse"));
+  ASSERT_TRUE(changed.BeginOutput(4));
+  EXPECT_EQ(changed.OutputRate(), 44100);
+}
+
 }  // namespace
 }  // namespace soundtest

@@ -69,9 +69,11 @@ bool Engine::BeginOutput(int channels) {
   std::lock_guard lock(mutex_);
   if (!profile_ || !module_) return false;
   rate_ = profile_->RateFor(channels);
+  channels_ = profile_->channels;
+  bits_ = profile_->bits;
   openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
                                   FilterLength(profile_->interpolation));
-  resampler_.emplace(rate_, kHostRate, profile_->channels);
+  resampler_.emplace(rate_, kHostRate, channels_);
   gain_ = 1.0f;
   playing_ = false;
   return true;
@@ -98,7 +100,7 @@ void Engine::EndOutput() {
   std::lock_guard lock(mutex_);
   playing_ = false;
   resampler_.reset();
-  rate_ = 0;
+  rate_ = channels_ = bits_ = 0;
 }
 
 void Engine::FreeModule() {
@@ -136,13 +138,12 @@ void Engine::Pull(float* out, std::size_t frames) {
 
 void Engine::RenderBlock(float* out, std::size_t frames) {
   const std::size_t need = resampler_->InputNeeded(frames);
-  const int channels = profile_->channels;
   float* card = resampler_->Append(need);
-  const std::size_t got = channels == 1 ? openmpt_module_read_float_mono(module_, rate_, need, card)
-                                        : openmpt_module_read_interleaved_float_stereo(module_, rate_, need, card);
+  const std::size_t got = channels_ == 1 ? openmpt_module_read_float_mono(module_, rate_, need, card)
+                                         : openmpt_module_read_interleaved_float_stereo(module_, rate_, need, card);
   // A module that stops short (a damaged one) goes on as silence.
-  std::fill(card + got * channels, card + need * channels, 0.0f);
-  for (std::size_t i = 0; i < need * channels; ++i) card[i] = Quantise(card[i] * gain_, profile_->bits);
+  std::fill(card + got * channels_, card + need * channels_, 0.0f);
+  for (std::size_t i = 0; i < need * channels_; ++i) card[i] = Quantise(card[i] * gain_, bits_);
   resampler_->Produce(out, frames);
 }
 

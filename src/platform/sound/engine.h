@@ -72,7 +72,12 @@ class Engine {
   mutable std::mutex mutex_;
   std::optional<Profile> profile_;
   openmpt_module* module_ = nullptr;
+  // The card's format while output runs, taken from the driver by
+  // BeginOutput: the resampler is built for these channels, so a driver set
+  // or freed meanwhile must not change what Pull mixes.
   int rate_ = 0;
+  int channels_ = 0;
+  int bits_ = 0;
   std::optional<Resampler> resampler_;
   bool playing_ = false;
   float gain_ = 1.0f;
