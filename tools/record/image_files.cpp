@@ -38,10 +38,13 @@ bool WriteRawFrame(const std::string& path, const pc::Picture& picture) {
 }
 
 std::vector<uint8_t> PictureToRgb(const pc::Picture& picture) {
+  // The 256 entries widened once, not each of the 64000 pixels' colours.
+  uint8_t palette[sizeof picture.dac];
+  for (std::size_t i = 0; i < sizeof palette; ++i) palette[i] = pc::DacTo8Bit(picture.dac[i]);
   std::vector<uint8_t> rgb(pc::kScreenBytes * 3);
   for (std::size_t i = 0; i < pc::kScreenBytes; ++i) {
-    const uint8_t* entry = picture.dac + picture.pixels[i] * 3;
-    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = pc::DacTo8Bit(entry[c]);
+    const uint8_t* entry = palette + picture.pixels[i] * 3;
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = entry[c];
   }
   return rgb;
 }
