@@ -12,7 +12,8 @@
 namespace fuzz {
 namespace {
 
-constexpr const char* kDriverFiles[] = {"SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"};
+// The card choices that have a driver file: 0 to 4.
+constexpr int16_t kCards = 5;
 
 // Music as the host takes it, in blocks of the audio device's usual size.
 void Render(double seconds) {
@@ -28,7 +29,7 @@ void Render(double seconds) {
 
 void EnsureDriverFiles() {
   static const bool copied = [] {
-    for (const char* name : kDriverFiles) CopyShowFile(name);
+    for (int16_t card = 0; card < kCards; ++card) CopyShowFile(music::DriverFileFor(card));
     return true;
   }();
   (void)copied;
@@ -65,7 +66,7 @@ int DriverFile(const uint8_t* data, std::size_t size) {
 int Song(const uint8_t* data, std::size_t size) {
   EnsureDriverFiles();
   WriteInput("intro.GDM", data, size);
-  const auto card = static_cast<int16_t>(size % 5);
+  const auto card = static_cast<int16_t>(size % kCards);
   return RunAsShow([card] {
     show::SoundOff = 0;
     show::CardChoice = card;
