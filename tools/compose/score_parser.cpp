@@ -88,23 +88,20 @@ Song Parser::Run(std::string_view text) {
 
 void Parser::TopLevel(const std::vector<std::string>& w, int line) {
   const std::string& key = w[0];
-  auto want = [&](size_t n) {
-    if (w.size() != n) throw ScoreError(line, "'" + key + "' takes " + std::to_string(n - 1) + " value" + (n == 2 ? "" : "s"));
-  };
   if (key == "title") {
-    want(2);
+    ExpectWords(w, 2, line);
     song_.title = Unquote(w[1], line, 32);
   } else if (key == "musician") {
-    want(2);
+    ExpectWords(w, 2, line);
     song_.musician = Unquote(w[1], line, 32);
   } else if (key == "speed") {
-    want(2);
+    ExpectWords(w, 2, line);
     song_.speed = ParseInt(w[1], line, 1, 31);
   } else if (key == "bpm") {
-    want(2);
+    ExpectWords(w, 2, line);
     song_.bpm = ParseInt(w[1], line, 32, 255);
   } else if (key == "volume") {
-    want(2);
+    ExpectWords(w, 2, line);
     song_.masterVolume = ParseInt(w[1], line, 0, 64);
   } else if (key == "pan") {
     if (w.size() < 2 || w.size() > kMaxChannels + 1) throw ScoreError(line, "'pan' takes 1 to 32 channel positions");
@@ -114,7 +111,7 @@ void Parser::TopLevel(const std::vector<std::string>& w, int line) {
     panSet_ = true;
     panLine_ = line;
   } else if (key == "let") {
-    want(3);
+    ExpectWords(w, 3, line);
     if (!IsName(w[1])) throw ScoreError(line, "bad alias name '" + w[1] + "'");
     if (!aliases_.emplace(w[1], w[2]).second) throw ScoreError(line, "alias '" + w[1] + "' defined twice");
   } else if (key == "instrument") {
@@ -178,19 +175,16 @@ void Parser::InstrumentLine(const std::vector<std::string>& w, int line) {
     if (i >= w.size()) throw ScoreError(line, "'" + key + "' is missing a value");
     return ParseNumber(w[i], line, lo, hi);
   };
-  auto only = [&](size_t n) {
-    if (w.size() != n) throw ScoreError(line, "'" + key + "' takes " + std::to_string(n - 1) + " value" + (n == 2 ? "" : "s"));
-  };
   if (key == "wave") {
     if (w.size() < 2) throw ScoreError(line, "'wave' needs a waveform");
     const std::string& name = w[1];
     if (name == "pulse") {
-      only(3);
+      ExpectWords(w, 3, line);
       ins.wave = Wave::Pulse;
       ins.duty = value(2, 0.01, 0.99);
       return;
     }
-    only(2);
+    ExpectWords(w, 2, line);
     if (name == "sine") ins.wave = Wave::Sine;
     else if (name == "square") ins.wave = Wave::Square;
     else if (name == "saw") ins.wave = Wave::Saw;
@@ -202,21 +196,23 @@ void Parser::InstrumentLine(const std::vector<std::string>& w, int line) {
     ins.wave = Wave::Drawn;
     ins.drawn.clear();
     for (size_t i = 1; i < w.size(); ++i) ins.drawn.push_back(ParseInt(w[i], line, -127, 127) / 127.0);
-  } else if (key == "bright") { only(2); ins.bright = value(1, 0, 1);
-  } else if (key == "noise") { only(2); ins.noise = value(1, 0, 1);
-  } else if (key == "lowpass") { only(2); ins.noiseLowpassHz = value(1, 1, 20000);
-  } else if (key == "highpass") { only(2); ins.noiseHighpassHz = value(1, 1, 20000);
-  } else if (key == "attack") { only(2); ins.attackMs = value(1, 0, 5000);
-  } else if (key == "decay") { only(2); ins.decayMs = value(1, 1, 10000);
-  } else if (key == "sustain") { only(2); ins.sustain = value(1, 0, 1);
-  } else if (key == "length") { only(2); ins.lengthMs = value(1, 1, 10000);
-  } else if (key == "drive") { only(2); ins.drive = value(1, 1, 20);
-  } else if (key == "gain") { only(2); ins.gain = value(1, 0, 1);
-  } else if (key == "volume") { only(2); ins.volume = ParseInt(w[1], line, 0, 64);
-  } else if (key == "seed") { only(2); ins.seed = static_cast<uint32_t>(ParseInt(w[1], line, 1, 1 << 30));
-  } else if (key == "detune") { only(2); ins.detuneCents = value(1, -100, 100);
+  } else if (key == "bright") { ExpectWords(w, 2, line); ins.bright = value(1, 0, 1);
+  } else if (key == "noise") { ExpectWords(w, 2, line); ins.noise = value(1, 0, 1);
+  } else if (key == "lowpass") { ExpectWords(w, 2, line); ins.noiseLowpassHz = value(1, 1, 20000);
+  } else if (key == "highpass") { ExpectWords(w, 2, line); ins.noiseHighpassHz = value(1, 1, 20000);
+  } else if (key == "attack") { ExpectWords(w, 2, line); ins.attackMs = value(1, 0, 5000);
+  } else if (key == "decay") { ExpectWords(w, 2, line); ins.decayMs = value(1, 1, 10000);
+  } else if (key == "sustain") { ExpectWords(w, 2, line); ins.sustain = value(1, 0, 1);
+  } else if (key == "length") { ExpectWords(w, 2, line); ins.lengthMs = value(1, 1, 10000);
+  } else if (key == "drive") { ExpectWords(w, 2, line); ins.drive = value(1, 1, 20);
+  } else if (key == "gain") { ExpectWords(w, 2, line); ins.gain = value(1, 0, 1);
+  } else if (key == "volume") { ExpectWords(w, 2, line); ins.volume = ParseInt(w[1], line, 0, 64);
+  } else if (key == "seed") {
+    ExpectWords(w, 2, line);
+    ins.seed = static_cast<uint32_t>(ParseInt(w[1], line, 1, 1 << 30));
+  } else if (key == "detune") { ExpectWords(w, 2, line); ins.detuneCents = value(1, -100, 100);
   } else if (key == "sweep") {
-    only(4);
+    ExpectWords(w, 4, line);
     ins.sweepFromHz = value(1, 1, 8000);
     ins.sweepToHz = value(2, 1, 8000);
     ins.sweepMs = value(3, 1, 10000);

@@ -37,6 +37,11 @@ std::vector<std::string> SplitWords(std::string_view line, int lineNo) {
   return words;
 }
 
+void ExpectWords(const std::vector<std::string>& words, size_t count, int line) {
+  if (words.size() == count) return;
+  throw ScoreError(line, "'" + words[0] + "' takes " + std::to_string(count - 1) + " value" + (count == 2 ? "" : "s"));
+}
+
 double ParseNumber(const std::string& word, int line, double lo, double hi) {
   errno = 0;
   char* end = nullptr;

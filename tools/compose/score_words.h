@@ -8,6 +8,8 @@
 namespace compose {
 
 std::vector<std::string> SplitWords(std::string_view line, int lineNo);
+// Throws unless the line is its keyword and exactly count - 1 values.
+void ExpectWords(const std::vector<std::string>& words, size_t count, int line);
 double ParseNumber(const std::string& word, int line, double lo, double hi);
 int ParseInt(const std::string& word, int line, int lo, int hi);
 // Exactly `count` hex digits of an effect parameter in cell `token`.
