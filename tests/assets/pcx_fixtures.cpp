@@ -19,7 +19,9 @@ std::vector<uint8_t> TestPalette(uint8_t salt) {
 
 std::vector<uint8_t> PcxFile(const std::vector<uint8_t>& encoded, const std::vector<uint8_t>& palette,
                              uint8_t header_fill) {
-  std::vector<uint8_t> f(128, header_fill);
+  std::vector<uint8_t> f;
+  f.reserve(128 + encoded.size() + 1 + palette.size());
+  f.assign(128, header_fill);
   Append(f, encoded);
   f.push_back(0x0C);
   Append(f, palette);
