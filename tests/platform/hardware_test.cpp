@@ -186,7 +186,10 @@ TEST(VirtualHost, KeyListAndStartTimeParsing) {
     bool ok;
   };
   for (const Case& c : {Case{"0:esc", true}, Case{"100+5:space,200:enter,3:7,4:Q", true}, Case{"x:esc", false},
-                        Case{"10:f1", false}, Case{"10esc", false}, Case{"", false}, Case{"-5:esc", false}}) {
+                        Case{"10:f1", false}, Case{"10esc", false}, Case{"", false}, Case{"-5:esc", false},
+                        Case{"+5:esc", false}, Case{" 5:esc", false}, Case{"5+-3:esc", false},
+                        Case{"86400000+86400000:esc", true}, Case{"86400001:esc", false},
+                        Case{"99999999999999999999:esc", false}}) {
     std::vector<vhost::KeyEvent> keys;
     std::string error;
     EXPECT_EQ(vhost::ParseKeys(c.text, keys, error), c.ok) << c.text;

@@ -114,7 +114,12 @@ bool ParseKeys(const std::string& text, std::vector<KeyEvent>& keys, std::string
       error = "bad key \"" + item + "\" (want MS:KEY or MS+HOLD:KEY)";
       return false;
     }
-    if (static_cast<std::size_t>(used) != item.size() || ms < 0 || hold < 0) {
+    // Times start with a digit (no sign, no blank) and stay within a day, so
+    // that their nanoseconds cannot overflow.
+    constexpr long long kMaxMs = 24LL * 3600 * 1000;
+    if (static_cast<std::size_t>(used) != item.size() || !std::isdigit(static_cast<unsigned char>(item[0])) ||
+        ms < 0 || hold < 0 || ms > kMaxMs || hold > kMaxMs || item.find("+-") != std::string::npos ||
+        item.find("+ ") != std::string::npos) {
       error = "bad key \"" + item + "\"";
       return false;
     }
