@@ -138,6 +138,8 @@ void File::Seek(int64_t position) {
 }
 
 std::size_t File::Read(uint8_t* buffer, std::size_t n) {
+  // An empty read may come with no buffer at all (an empty file's vector).
+  if (n == 0) return 0;
   std::size_t total = 0;
   // Bytes already taken into the text buffer come first.
   const std::size_t from_buffer = std::min(n, buffered_ - consumed_);
