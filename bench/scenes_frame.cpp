@@ -64,7 +64,8 @@ void FramesOnTheVirtualPc() {
     screen::CopyPage(screen::ComposePage, screen::VgaPage);
     ++frames;
   }
-  const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  const double frame =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
   state.counters["traffic_us"] = traffic * 1e6;
   state.counters["frame_vs_traffic"] = frame / traffic;
 }

@@ -47,8 +47,8 @@ void RenderOneSecond(benchmark::State& state, const char* driver) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["card_rate_hz"] = engine.OutputRate();
-  state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
 }
 

@@ -53,7 +53,7 @@ const Case kCases[] = {
     {"scroll_text", &fuzz::ScrollText, "over_the_buffer", 0},
     {"scroll_text", &fuzz::ScrollText, "empty", 0},
     {"pcx", &fuzz::PcxPicture, "stripes", 0},
-    {"pcx", &fuzz::PcxPicture, "run_at_end", 100},   // no 768-byte palette to read
+    {"pcx", &fuzz::PcxPicture, "run_at_end", 100},  // no 768-byte palette to read
     {"pcx", &fuzz::PcxPicture, "palette_only", 0},
     {"pcx", &fuzz::PcxPicture, "empty", 100},
     // Pictures 1 and 2 load; picture 24's end slot is 0, so its palette
@@ -120,7 +120,8 @@ TEST(FuzzDriverFile, TinyVoiceTimeIsRefused) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(fuzz::DriverFile(bytes.data(), bytes.size()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "dramor: no music: driver file \"card.mse\" line 9: voice-time-us gives a rate outside 4000 to 48000\n");
+            "dramor: no music: driver file \"card.mse\" line 9: voice-time-us gives a rate outside 4000 to "
+            "48000\n");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ std::vector<uint8_t> TinyModule() {
   sample[25] = 64;            // volume
   sample[29] = kSampleWords;  // loop over the whole sample
   uint8_t* song = m.data() + 20 + 31 * 30;
-  song[0] = 1;    // one order
+  song[0] = 1;  // one order
   song[1] = 127;
   std::memcpy(song + 2 + 128, "M.K.", 4);
   uint8_t* pattern = song + 2 + 128 + 4;
@@ -106,7 +106,8 @@ std::vector<uint8_t> TinyModule() {
     cell[2] = 0x10;
   }
   uint8_t* data = pattern + 64 * 4 * 4;
-  for (std::size_t i = 0; i < kSampleWords * 2; ++i) data[i] = static_cast<uint8_t>(i < kSampleWords ? 100 : -100);
+  for (std::size_t i = 0; i < kSampleWords * 2; ++i)
+    data[i] = static_cast<uint8_t>(i < kSampleWords ? 100 : -100);
   return m;
 }
 

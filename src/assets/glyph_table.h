@@ -17,9 +17,12 @@ constexpr int16_t GlyphForCharacter(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return static_cast<int16_t>(c - 54);
   if (c >= 'a' && c <= 'z') return static_cast<int16_t>(c - 86);
   switch (c) {
-    case 143: case 134: return 37;  // Å å
-    case 142: case 132: return 38;  // Ä ä
-    case 153: case 148: return 39;  // Ö ö
+    case 143:
+    case 134: return 37;  // Å å
+    case 142:
+    case 132: return 38;  // Ä ä
+    case 153:
+    case 148: return 39;  // Ö ö
     case '!': return 40;
     case '"': return 41;
     case '%': return 42;

@@ -20,7 +20,8 @@ struct Le32 {
   uint8_t bytes[4];
   constexpr int32_t get() const {
     return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+                                static_cast<uint32_t>(bytes[2]) << 16 |
+                                static_cast<uint32_t>(bytes[3]) << 24);
   }
   constexpr void set(int32_t v) {
     const auto u = static_cast<uint32_t>(v);

@@ -111,7 +111,8 @@ void LoadPcxImage(int16_t index, screen::ScreenPage page, bool setPalette) {
   if (PackedData.PackedFound) {
     // The palette is the 768 bytes just before the next picture's start,
     // whatever lies there.
-    if (setPalette) LoadPalette(file, static_cast<int64_t>(PackedData.PackedOffsets[index]) - kPcxPaletteBytes);
+    if (setPalette)
+      LoadPalette(file, static_cast<int64_t>(PackedData.PackedOffsets[index]) - kPcxPaletteBytes);
     pixels_at = static_cast<int64_t>(PackedData.PackedOffsets[index - 1]) + kPcxHeaderBytes;
   } else {
     if (setPalette) LoadPalette(file, file.Size() - kPcxPaletteBytes);

@@ -15,9 +15,9 @@ static_assert(kPackerSignature.size() == 42);
 
 // The last 144 bytes of a packed program file.
 struct PackedTrailer {
-  uint8_t unused;                    // never read; the packer writes 0
-  Le32 offsets[kPackedSlots];        // slot k at [k - 1]: where picture k begins
-  uint8_t signature_length;          // 42: a length-prefixed string follows
+  uint8_t unused;              // never read; the packer writes 0
+  Le32 offsets[kPackedSlots];  // slot k at [k - 1]: where picture k begins
+  uint8_t signature_length;    // 42: a length-prefixed string follows
   char signature[kPackerSignature.size()];
 };
 static_assert(sizeof(PackedTrailer) == 144);

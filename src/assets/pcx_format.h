@@ -28,7 +28,7 @@ struct PcxHeader {
   uint8_t reserved;
   uint8_t planes;
   Le16 bytes_per_line;
-  Le16 palette_info;       // 1: colour
+  Le16 palette_info;  // 1: colour
   Le16 h_screen, v_screen;
   uint8_t filler[54];
 };
@@ -36,8 +36,8 @@ static_assert(sizeof(PcxHeader) == kPcxHeaderBytes);
 
 // A picture as the show needs it: 320 x 200, one 8-bit plane, 320 bytes a line.
 constexpr bool IsShowPicture(const PcxHeader& h) {
-  return h.manufacturer == 10 && h.version == 5 && h.encoding == 1 && h.bits_per_pixel == 8 && h.planes == 1 &&
-         h.x_max.get() >= h.x_min.get() && h.x_max.get() - h.x_min.get() + 1 == 320 &&
+  return h.manufacturer == 10 && h.version == 5 && h.encoding == 1 && h.bits_per_pixel == 8 &&
+         h.planes == 1 && h.x_max.get() >= h.x_min.get() && h.x_max.get() - h.x_min.get() + 1 == 320 &&
          h.y_max.get() >= h.y_min.get() && h.y_max.get() - h.y_min.get() + 1 == 200 &&
          h.bytes_per_line.get() == 320;
 }

@@ -14,7 +14,8 @@ void LoadScrollText() {
   // one stays beyond the new length, as the end scroller finds it. A file
   // longer than the buffer keeps its first 3202 bytes; the rest is not read.
   int16_t n = 0;
-  for (int c; n < kScrollTextBytes && (c = file.ReadTextByte()) >= 0;) ScrollText[n++] = static_cast<uint8_t>(c);
+  for (int c; n < kScrollTextBytes && (c = file.ReadTextByte()) >= 0;)
+    ScrollText[n++] = static_cast<uint8_t>(c);
   file.Close();
   ScrollTextLength = n;
 }

@@ -49,8 +49,11 @@ std::string ExecutableFolder() {
 
 int DosCode(int err) {
   switch (err) {
-    case ENOENT: case ENOTDIR: return kFileNotFound;
-    case EACCES: case EPERM: case EISDIR: return kAccessDenied;
+    case ENOENT:
+    case ENOTDIR: return kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kAccessDenied;
     default: return kDiskReadError;
   }
 }
@@ -121,9 +124,7 @@ void File::OpenAt(const std::string& path) {
   if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) Fail(kAccessDenied);
 }
 
-void File::Fail(int code) const {
-  RunError(code, place_ + " (" + name_ + ")");
-}
+void File::Fail(int code) const { RunError(code, place_ + " (" + name_ + ")"); }
 
 int64_t File::Size() const {
   struct stat st;

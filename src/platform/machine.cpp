@@ -15,7 +15,6 @@
 #include "platform/text_screen.h"
 #include "platform/timing.h"
 
-
 namespace pc {
 namespace {
 

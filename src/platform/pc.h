@@ -128,8 +128,8 @@ void SetAbortHandler(void (*handler)());
 // ---- The sound engine: ten operations ------------------------------------------
 
 // Statuses: 0 on success, anything else a failure.
-uint16_t DriverLoad(std::string_view file, int32_t offset, uint8_t setup, uint16_t buffer,
-                    uint16_t& port, uint8_t& irq, uint8_t& dma);
+uint16_t DriverLoad(std::string_view file, int32_t offset, uint8_t setup, uint16_t buffer, uint16_t& port,
+                    uint8_t& irq, uint8_t& dma);
 bool ExpandedMemoryPresent();
 inline constexpr std::size_t kModuleHeaderBytes = 157;
 uint16_t ModuleLoad(File& song, int32_t offset, uint16_t& use_expanded_memory,

@@ -7,9 +7,17 @@ namespace {
 
 // Characters by make code 00h to 39h, unshifted and shifted.
 constexpr char kPlain[] =
-    "\0\x1b" "1234567890-=\b\t" "qwertyuiop[]\r\0" "asdfghjkl;'`\0\\" "zxcvbnm,./\0*\0 ";
+    "\0\x1b"
+    "1234567890-=\b\t"
+    "qwertyuiop[]\r\0"
+    "asdfghjkl;'`\0\\"
+    "zxcvbnm,./\0*\0 ";
 constexpr char kShifted[] =
-    "\0\x1b" "!@#$%^&*()_+\b\t" "QWERTYUIOP{}\r\0" "ASDFGHJKL:\"~\0|" "ZXCVBNM<>?\0*\0 ";
+    "\0\x1b"
+    "!@#$%^&*()_+\b\t"
+    "QWERTYUIOP{}\r\0"
+    "ASDFGHJKL:\"~\0|"
+    "ZXCVBNM<>?\0*\0 ";
 constexpr int kKeys = sizeof kPlain - 1;
 static_assert(sizeof kPlain == sizeof kShifted && kKeys == 0x3A);
 

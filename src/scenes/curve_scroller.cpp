@@ -158,7 +158,8 @@ void BeginCurveScroller() {
   GlyphTimer = 0;
   TextIndex = 1;
   show::Randomize();
-  if (assets::ScrollTextLength > 0) assets::DrawGlyph(assets::GlyphIndex(assets::ScrollText[0]), kGlyphX, kGlyphY);
+  if (assets::ScrollTextLength > 0)
+    assets::DrawGlyph(assets::GlyphIndex(assets::ScrollText[0]), kGlyphX, kGlyphY);
   PulseCount = 0;
   PulseActive = false;
   BoxSizeStep = 1;
@@ -169,8 +170,10 @@ void BeginCurveScroller() {
 }
 
 void ComposeCurveFrame() {
-  if (!LeaveRequested) Rise();
-  else Fall();
+  if (!LeaveRequested)
+    Rise();
+  else
+    Fall();
   Drift();
   Pulse();
   screen::ClearPage(screen::EffectPage, 0);

@@ -6,7 +6,8 @@ namespace scenes {
 
 int32_t TimeOfDay() {
   const pc::DosTime t = pc::GetTime();
-  return int32_t{t.hour} * 360000 + int32_t{t.minute} * 6000 + int32_t{t.second} * 100 + int32_t{t.hundredths};
+  return int32_t{t.hour} * 360000 + int32_t{t.minute} * 6000 + int32_t{t.second} * 100 +
+         int32_t{t.hundredths};
 }
 
 }  // namespace scenes

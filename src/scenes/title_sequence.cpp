@@ -25,12 +25,9 @@ struct TitleScreen {
 };
 
 constexpr TitleScreen kScreens[] = {
-    {130, "DRAMOR", Hold::kTitleHold},
-    {120, "PRESENTS", Hold::kTitleHold},
-    {105, "! 15 'TH !", Hold::kSecond},
-    {75, "A SMALL MINI DEMO", Hold::kTitleHold},
-    {120, "CODED ON", Hold::kTitleHold},
-    {100, "B\x8FNU-DOR '99", Hold::kNone},  // 8Fh: the code page 437 "Å"
+    {130, "DRAMOR", Hold::kTitleHold},   {120, "PRESENTS", Hold::kTitleHold},
+    {105, "! 15 'TH !", Hold::kSecond},  {75, "A SMALL MINI DEMO", Hold::kTitleHold},
+    {120, "CODED ON", Hold::kTitleHold}, {100, "B\x8FNU-DOR '99", Hold::kNone},  // 8Fh: the code page 437 "Å"
 };
 
 // Every character is drawn, spaces too, and each takes its own random draw:

@@ -12,7 +12,8 @@ void SetFixedColors() {
   // and the greens 195 + 5k as 3 + 5k.
   SetDacColor(254, 40, 0, 255);
   SetDacColor(255, 0, 0, 255);
-  for (int k = 0; k < 8; ++k) SetDacColor(static_cast<uint8_t>(199 + k), 0, static_cast<uint8_t>(195 + 5 * k), 255);
+  for (int k = 0; k < 8; ++k)
+    SetDacColor(static_cast<uint8_t>(199 + k), 0, static_cast<uint8_t>(195 + 5 * k), 255);
 }
 
 void InitTitlePalette() {
@@ -27,7 +28,8 @@ void InitTitlePalette() {
 
 void CaptureTargetPalette() {
   for (int i = 0; i < 256; ++i) {
-    GetDacColor(static_cast<uint8_t>(i), TargetPalette[i * 3], TargetPalette[i * 3 + 1], TargetPalette[i * 3 + 2]);
+    GetDacColor(static_cast<uint8_t>(i), TargetPalette[i * 3], TargetPalette[i * 3 + 1],
+                TargetPalette[i * 3 + 2]);
   }
 }
 

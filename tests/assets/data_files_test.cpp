@@ -37,7 +37,8 @@ TEST(ShowData, CurveScrollerTextIsOneLineOfDrawableCharacters) {
   const std::vector<uint8_t> text = ReadBytes(kData + "i01.das");
   EXPECT_GE(text.size(), 1500u);
   EXPECT_LE(text.size(), 3000u);
-  for (std::size_t i = 0; i < text.size(); ++i) ASSERT_TRUE(Drawable(text[i])) << "byte " << i << ": " << int(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    ASSERT_TRUE(Drawable(text[i])) << "byte " << i << ": " << int(text[i]);
   EXPECT_NE(std::string(text.begin(), text.end()).find("DRAMOR"), std::string::npos);
 }
 

@@ -24,13 +24,13 @@ struct GlyphCase {
 };
 
 TEST(GlyphIndex, MapsTheTableAndEverythingElseToSpace) {
-  const GlyphCase cases[] = {
-      {48, 1},   {57, 10},  {65, 11},  {97, 11},  {90, 36},  {122, 36}, {77, 23},  {109, 23},
-      {143, 37}, {134, 37}, {142, 38}, {132, 38}, {153, 39}, {148, 39}, {33, 40},  {34, 41},
-      {37, 42},  {38, 43},  {47, 44},  {40, 45},  {41, 46},  {61, 47},  {63, 48},  {44, 49},
-      {46, 50},  {95, 51},  {39, 52},  {45, 53},  {43, 54},  {42, 55},  {32, 56},  {35, 56},
-      {10, 56},  {13, 56},  {0, 56},   {26, 56},  {58, 56},  {64, 56},  {91, 56},  {96, 56},
-      {123, 56}, {255, 56}, {144, 56}, {129, 56}, {154, 56}, {47 + 0, 44}};
+  const GlyphCase cases[] = {{48, 1},   {57, 10},  {65, 11},  {97, 11},    {90, 36},  {122, 36}, {77, 23},
+                             {109, 23}, {143, 37}, {134, 37}, {142, 38},   {132, 38}, {153, 39}, {148, 39},
+                             {33, 40},  {34, 41},  {37, 42},  {38, 43},    {47, 44},  {40, 45},  {41, 46},
+                             {61, 47},  {63, 48},  {44, 49},  {46, 50},    {95, 51},  {39, 52},  {45, 53},
+                             {43, 54},  {42, 55},  {32, 56},  {35, 56},    {10, 56},  {13, 56},  {0, 56},
+                             {26, 56},  {58, 56},  {64, 56},  {91, 56},    {96, 56},  {123, 56}, {255, 56},
+                             {144, 56}, {129, 56}, {154, 56}, {47 + 0, 44}};
   for (const GlyphCase& c : cases)
     EXPECT_EQ(assets::GlyphIndex(static_cast<uint8_t>(c.code)), c.glyph) << "code " << c.code;
 }
@@ -106,7 +106,8 @@ TEST(LoadFont, TheShowsFontFillsExactlyFiftySixGlyphsInFiveShades) {
     lit += v != 0;
   }
   EXPECT_GT(lit, 600);
-  for (int i = font_bytes; i < screen::kPageBytes; ++i) ASSERT_EQ(screen::FontPage[i], 0x55) << "offset " << i;
+  for (int i = font_bytes; i < screen::kPageBytes; ++i)
+    ASSERT_EQ(screen::FontPage[i], 0x55) << "offset " << i;
   // The space glyph draws nothing.
   for (int i = (assets::kSpaceGlyph - 1) * assets::kGlyphBytes; i < font_bytes; ++i)
     EXPECT_EQ(screen::FontPage[i], 0);
@@ -115,7 +116,10 @@ TEST(LoadFont, TheShowsFontFillsExactlyFiftySixGlyphsInFiveShades) {
 TEST(LoadFont, AShortFileLeavesTheRestAsItWasAndByte26EndsTheFile) {
   ScratchFolder dir("font_short");
   Pages pages;
-  ASSERT_EQ(LoadFontText("0110\x1a" "1111", 1), 0);
+  ASSERT_EQ(LoadFontText("0110\x1a"
+                         "1111",
+                         1),
+            0);
   EXPECT_EQ(screen::FontPage[0], 0);
   EXPECT_NE(screen::FontPage[1], 0);
   EXPECT_NE(screen::FontPage[2], 0);
@@ -151,8 +155,8 @@ TEST(LoadFont, AMissingFileStopsWithRuntimeError2) {
 struct DrawCase {
   const char* what;
   int16_t glyph, x, y;
-  int written;        // pixels written
-  int first, last;    // lowest and highest offset written (-1: none)
+  int written;      // pixels written
+  int first, last;  // lowest and highest offset written (-1: none)
 };
 
 TEST(DrawGlyph, WritesOnlyInsideThePage) {

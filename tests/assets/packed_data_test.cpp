@@ -53,7 +53,7 @@ TEST(DecodePcxPixels, ARunCrossingThePagesEndIsCutThere) {
     data.push_back(255);
     data.push_back(static_cast<uint8_t>(i));
   }
-  data.push_back(42);  // beyond the page: never decoded
+  data.push_back(42);                                   // beyond the page: never decoded
   std::vector<uint8_t> page(screen::kPageBytes, 0xEE);  // exactly one page
   EXPECT_EQ(assets::DecodePcxPixels(data.data(), data.size(), page.data()), screen::kPageBytes);
   EXPECT_EQ(page[63944], static_cast<uint8_t>(1014));
@@ -99,10 +99,12 @@ TEST(LoadPcxImage, PlainFileGivesPixelsAndPaletteShiftedTo6Bits) {
   palette[2] = 4;    // -> 1
   WriteBytes("pic.dat", PcxFile(EncodePage(pixels), palette));
   static std::vector<uint8_t> dac;
-  ASSERT_EQ(RunAfterOpen("", [] {
-              LoadPlainPicture1();
-              dac = ReadDac();
-            }).exit_code,
+  ASSERT_EQ(RunAfterOpen("",
+                         [] {
+                           LoadPlainPicture1();
+                           dac = ReadDac();
+                         })
+                .exit_code,
             0);
   EXPECT_FALSE(assets::PackedData.PackedFound);
   EXPECT_EQ(pages.effect, pixels);
@@ -119,14 +121,17 @@ TEST(LoadPcxImage, WithoutPaletteTheColourRegistersStayAndOnlyPixelDataIsRead) {
   // A header of bytes that would decode as runs of 33 if it were read.
   WriteBytes("pic.dat", PcxFile(EncodePage(pixels), TestPalette(1), 0xE1));
   static std::vector<uint8_t> before, after;
-  ASSERT_EQ(RunAfterOpen("", [] {
-              for (int i = 0; i < 256; ++i) screen::SetDacColor(static_cast<uint8_t>(i), 1, 2, 3);
-              before = ReadDac();
-              assets::PackedData.PackedCount = 1;
-              assets::SetPackedName(1, "pic.dat");
-              assets::LoadPcxImage(1, screen::EffectPage, false);
-              after = ReadDac();
-            }).exit_code,
+  ASSERT_EQ(RunAfterOpen("",
+                         [] {
+                           for (int i = 0; i < 256; ++i)
+                             screen::SetDacColor(static_cast<uint8_t>(i), 1, 2, 3);
+                           before = ReadDac();
+                           assets::PackedData.PackedCount = 1;
+                           assets::SetPackedName(1, "pic.dat");
+                           assets::LoadPcxImage(1, screen::EffectPage, false);
+                           after = ReadDac();
+                         })
+                .exit_code,
             0);
   EXPECT_EQ(after, before);
   EXPECT_EQ(pages.effect, pixels);
@@ -301,14 +306,16 @@ TEST(LoadPcxImage, PackedPicturesDecodeAsTheirPlainFiles) {
                                       PcxFile(EncodePage(PatternPage(2)), TestPalette(20))});
   WriteBytes("program", p.bytes);
   static std::vector<uint8_t> dac1, dac2, page1;
-  ASSERT_EQ(RunAfterOpen(dir / "program", [] {
-              assets::PackedData.PackedCount = 2;
-              assets::LoadPcxImage(1, screen::EffectPage, true);
-              dac1 = ReadDac();
-              page1.assign(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
-              assets::LoadPcxImage(2, screen::EffectPage, true);
-              dac2 = ReadDac();
-            }).exit_code,
+  ASSERT_EQ(RunAfterOpen(dir / "program",
+                         [] {
+                           assets::PackedData.PackedCount = 2;
+                           assets::LoadPcxImage(1, screen::EffectPage, true);
+                           dac1 = ReadDac();
+                           page1.assign(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
+                           assets::LoadPcxImage(2, screen::EffectPage, true);
+                           dac2 = ReadDac();
+                         })
+                .exit_code,
             0);
   EXPECT_EQ(page1, PatternPage(1));
   EXPECT_EQ(pages.effect, PatternPage(2));
@@ -332,10 +339,12 @@ TEST(LoadPcxImage, PackedPaletteIsThe768BytesBeforeTheNextSlot) {
   Append(p.bytes, Trailer(p.slots));
   WriteBytes("program", p.bytes);
   static std::vector<uint8_t> dac;
-  ASSERT_EQ(RunAfterOpen(dir / "program", [] {
-              LoadPacked1();
-              dac = ReadDac();
-            }).exit_code,
+  ASSERT_EQ(RunAfterOpen(dir / "program",
+                         [] {
+                           LoadPacked1();
+                           dac = ReadDac();
+                         })
+                .exit_code,
             0);
   const std::vector<uint8_t> there = TestPalette(77);
   for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[i], there[i] >> 2) << "byte " << i;
@@ -358,7 +367,11 @@ TEST(LoadPcxImage, BrokenSlotsEndInADefinedWay) {
       {"well-formed", {1000, end}, true, 0, true},
       {"slot 1 beyond the file, no palette: nothing decoded", {end + 5000, end + 9000}, false, 0, false},
       {"slot 2 beyond the file: the palette read fails", {1000, end + 9000}, true, 100, false},
-      {"slot 2 before slot 1: the palette comes from before, the pixels from slot 1", {1000, 900}, true, 0, true},
+      {"slot 2 before slot 1: the palette comes from before, the pixels from slot 1",
+       {1000, 900},
+       true,
+       0,
+       true},
       {"slot 2 below 768: the palette position is negative", {1000, 700}, true, 100, false},
       {"negative slot 1: the pixel position is negative", {-1000, end}, false, 100, false},
       {"slot 1 near the top of the 32-bit range", {0x7FFFFFF0, end}, false, 0, false},

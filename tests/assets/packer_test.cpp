@@ -34,7 +34,8 @@ TEST(Packer, AppendsPicturesBehindTheTrailerAndTheShowFindsThem) {
   WriteBytes("program", program);
   WriteBytes("one.pcx", ShowPicture(1));
   WriteBytes("two.pcx", ShowPicture(2));
-  const auto run = testing_support::RunProgram(kPacker, {dir / "packed", dir / "program", dir / "one.pcx", dir / "two.pcx"});
+  const auto run = testing_support::RunProgram(
+      kPacker, {dir / "packed", dir / "program", dir / "one.pcx", dir / "two.pcx"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
   const std::vector<uint8_t> packed = ReadBytes("packed");
@@ -127,12 +128,11 @@ TEST(Packer, RefusesWhatTheShowCouldNotRead) {
     EXPECT_FALSE(std::filesystem::exists(dir / "packed")) << c.what;
   }
   // 24 pictures fit.
-  const auto run = testing_support::RunProgram(
-      kPacker, [&] {
-        std::vector<std::string> args{dir / "packed", dir / "program"};
-        for (int i = 0; i < 24; ++i) args.push_back(dir / "good.pcx");
-        return args;
-      }());
+  const auto run = testing_support::RunProgram(kPacker, [&] {
+    std::vector<std::string> args{dir / "packed", dir / "program"};
+    for (int i = 0; i < 24; ++i) args.push_back(dir / "good.pcx");
+    return args;
+  }());
   EXPECT_EQ(run.exit_code, 0) << run.err;
 }
 

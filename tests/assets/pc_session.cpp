@@ -38,9 +38,7 @@ Pages::Pages() : effect(screen::kPageBytes), font(screen::kPageBytes), compose(s
   screen::ComposePage = compose.data();
 }
 
-Pages::~Pages() {
-  screen::EffectPage = screen::FontPage = screen::ComposePage = nullptr;
-}
+Pages::~Pages() { screen::EffectPage = screen::FontPage = screen::ComposePage = nullptr; }
 
 ScratchFolder::ScratchFolder(const std::string& name) {
   path_ = testing_support::MakeScratchDir("assets/" + name);
@@ -66,7 +64,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 std::vector<uint8_t> ReadDac() {
   std::vector<uint8_t> dac(768);
-  for (int i = 0; i < 256; ++i) screen::GetDacColor(static_cast<uint8_t>(i), dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]);
+  for (int i = 0; i < 256; ++i)
+    screen::GetDacColor(static_cast<uint8_t>(i), dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]);
   return dac;
 }
 

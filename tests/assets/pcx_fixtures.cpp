@@ -43,7 +43,8 @@ std::vector<uint8_t> PatternPage(uint8_t salt) {
   return page;
 }
 
-std::vector<uint8_t> Trailer(const std::vector<int32_t>& slots, int length_byte, const std::string& signature) {
+std::vector<uint8_t> Trailer(const std::vector<int32_t>& slots, int length_byte,
+                             const std::string& signature) {
   assets::PackedTrailer t{};
   for (std::size_t k = 0; k < slots.size(); ++k) t.offsets[k].set(slots[k]);
   t.signature_length = static_cast<uint8_t>(length_byte);
@@ -52,6 +53,8 @@ std::vector<uint8_t> Trailer(const std::vector<int32_t>& slots, int length_byte,
   return std::vector<uint8_t>(b, b + sizeof t);
 }
 
-void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
+  to.insert(to.end(), bytes.begin(), bytes.end());
+}
 
 }  // namespace assets_test

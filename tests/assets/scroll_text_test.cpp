@@ -32,7 +32,10 @@ TEST(LoadScrollText, StoresEveryByteUpToTheEnd) {
   const TextCase cases[] = {
       {"line ends are stored", std::string("AB\r\nC"), std::string("AB\r\nC")},
       {"byte 26 ends the text", std::string("HELLO\x1aWORLD"), std::string("HELLO")},
-      {"byte 26 first: an empty text", std::string("\x1a" "ABC"), std::string()},
+      {"byte 26 first: an empty text",
+       std::string("\x1a"
+                   "ABC"),
+       std::string()},
       {"bytes above 127 and 0 are kept", std::string("\x8e\x00\xff", 3), std::string("\x8e\x00\xff", 3)},
       {"26 characters", std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ")},
   };

@@ -57,7 +57,8 @@ std::vector<uint8_t> AsShown(const std::vector<uint8_t>& file) {
 }
 
 void CopyTexts(const ScratchFolder& dir) {
-  for (const char* name : {"fnt.dat", "i01.das", "g01.das"}) std::filesystem::copy_file(kData + name, dir / name);
+  for (const char* name : {"fnt.dat", "i01.das", "g01.das"})
+    std::filesystem::copy_file(kData + name, dir / name);
 }
 
 TEST(WholeShow, PlainModeShowsPicDat) {

@@ -26,8 +26,14 @@ class Reader {
     }
     return b_[pos_++];
   }
-  uint16_t U16() { uint16_t lo = U8(); return static_cast<uint16_t>(lo | (U8() << 8)); }
-  uint32_t U32() { uint32_t lo = U16(); return lo | (static_cast<uint32_t>(U16()) << 16); }
+  uint16_t U16() {
+    uint16_t lo = U8();
+    return static_cast<uint16_t>(lo | (U8() << 8));
+  }
+  uint32_t U32() {
+    uint32_t lo = U16();
+    return lo | (static_cast<uint32_t>(U16()) << 16);
+  }
   std::string Text(size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(U8()));
@@ -287,16 +293,29 @@ TEST(PatternBytes, NoteEffectAndVolumeOfOneRow) {
   auto h = ReadHeader(b);
   ASSERT_TRUE(h);
   const std::vector<uint8_t> expected = {
-      2 + 5 + 7 + 1 + 3 + 1 + 62, 0,        // length word, counting itself
-      0x60, 0x3B, 0x01, 0x0E, 0xC2,         // ch 0: A#3 (octave 3, semitone 10 + 1), sample 1, cut at tick 2
-      0x61, 0x41, 0x01, 0x30, 0x37,         // ch 1: C-4, arpeggio 37 with another effect to follow
-      0x4C, 20,                             //       set volume 20 on effect channel 1
-      0x00,                                 // end of row 0
-      0x41, 0x0C, 9,                        // row 1, ch 1: a volume alone goes on effect channel 0
+      2 + 5 + 7 + 1 + 3 + 1 + 62,
+      0,  // length word, counting itself
+      0x60,
+      0x3B,
+      0x01,
+      0x0E,
+      0xC2,  // ch 0: A#3 (octave 3, semitone 10 + 1), sample 1, cut at tick 2
+      0x61,
+      0x41,
+      0x01,
+      0x30,
+      0x37,  // ch 1: C-4, arpeggio 37 with another effect to follow
+      0x4C,
+      20,    //       set volume 20 on effect channel 1
+      0x00,  // end of row 0
+      0x41,
+      0x0C,
+      9,  // row 1, ch 1: a volume alone goes on effect channel 0
       0x00};
   ASSERT_GE(b.size(), h->patternOffset + expected.size());
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + h->patternOffset, b.begin() + h->patternOffset + expected.size()),
-            expected);
+  EXPECT_EQ(
+      std::vector<uint8_t>(b.begin() + h->patternOffset, b.begin() + h->patternOffset + expected.size()),
+      expected);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace compose_test {
 namespace {
 
 openmpt_module* OpenOpenmpt(const std::vector<uint8_t>& module) {
-  return openmpt_module_create_from_memory2(module.data(), module.size(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
+  return openmpt_module_create_from_memory2(module.data(), module.size(), nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
 }
 
 struct Biquad {

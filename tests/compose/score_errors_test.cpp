@@ -47,14 +47,16 @@ const FaultCase kFaults[] = {
     {"BadNoteLetter", Score("  C-4 .*62\n  H-4 #!"), "bad note 'H-4'"},
     {"NoSuchSharp", Score("  E#4 #!\n  .*63"), "bad note 'E#4'"},
     {"OctaveOutOfRange", Score("  C-8 .*63 #!"), "bad note 'C-8'"},
-    {"PatternTooShort",
-     Score("  C-4 .*63", "track c beep #!\n  C-4 .*62\nend\npattern p a c\norder p\n"),
+    {"PatternTooShort", Score("  C-4 .*63", "track c beep #!\n  C-4 .*62\nend\npattern p a c\norder p\n"),
      "track 'c' has 63 rows; a pattern has 64"},
-    {"PatternTooLong", Score("  C-4 .*63", "track c beep #!\n  [C-4 . . .]*17\nend\npattern p a c\norder p\n"),
+    {"PatternTooLong",
+     Score("  C-4 .*63", "track c beep #!\n  [C-4 . . .]*17\nend\npattern p a c\norder p\n"),
      "track 'c' has 68 rows; a pattern has 64"},
-    {"LikeAnUnknownInstrument", Score("  C-4 .*63", "instrument echo like nothing #!\nend\npattern p a b\norder p\n"),
+    {"LikeAnUnknownInstrument",
+     Score("  C-4 .*63", "instrument echo like nothing #!\nend\npattern p a b\norder p\n"),
      "unknown instrument 'nothing'"},
-    {"EchoOfUnknownInstrument", Score("  C-4 .*63", "pattern p a b:zap #!\norder p\n"), "unknown instrument 'zap'"},
+    {"EchoOfUnknownInstrument", Score("  C-4 .*63", "pattern p a b:zap #!\norder p\n"),
+     "unknown instrument 'zap'"},
     {"UnknownTrack", Score("  C-4 .*63", "pattern p a zz #!\norder p\n"), "unknown track 'zz'"},
     {"TooFewTracks", Score("  C-4 .*63", "pattern p a #!\norder p\n"), "names 1 tracks for 2 channels"},
     {"UnknownPattern", Score("  C-4 .*63", "pattern p a b\norder p q #!\n"), "unknown pattern 'q'"},
@@ -64,20 +66,24 @@ const FaultCase kFaults[] = {
     {"BreakRowAbove9", Score("  C-4 .*62 ./b10 #!"), "outside 0 to 9"},
     {"ArpeggioWithoutNotes", Score("  C-4/a00 .*63 #!"), "non-zero parameter"},
     {"SpeedReadAsTempo", Score("  C-4/f20 .*63 #!"), "speed in 'C-4/f20' must be 01 to 1F"},
-    {"TransposedOffTheKeyboard", Score("  C-4 .*63", "pattern p a+48 b #!\norder p\n"), "leaves octaves 0 to 7"},
+    {"TransposedOffTheKeyboard", Score("  C-4 .*63", "pattern p a+48 b #!\norder p\n"),
+     "leaves octaves 0 to 7"},
     {"GroupNotClosed", Score("  [C-4 . #!\n  .*62"), "'[' without ']'"},
-    {"UnknownKeyword", Score("  C-4 .*63", "tempo 5 #!\npattern p a b\norder p\n"), "unknown keyword 'tempo'"},
+    {"UnknownKeyword", Score("  C-4 .*63", "tempo 5 #!\npattern p a b\norder p\n"),
+     "unknown keyword 'tempo'"},
     {"NoteWithoutInstrument", Score("  C-4 .*63", "track c\n  D-4 .*63 #!\nend\npattern p a c\norder p\n"),
      "note 'D-4' has no instrument"},
-    {"SilentChannel", "title \"t\"\npan 7 8 #!\ninstrument beep\n  decay 9\nend\ntrack a beep\n  C-4 .*63\nend\n"
-                      "pattern p a -\norder p\n",
+    {"SilentChannel",
+     "title \"t\"\npan 7 8 #!\ninstrument beep\n  decay 9\nend\ntrack a beep\n  C-4 .*63\nend\n"
+     "pattern p a -\norder p\n",
      "channel 1 has no event"},
     {"InstrumentNeverEnds", "pan 7\ninstrument beep #!\n  decay 9\n", "instrument has no 'end'"},
     {"UnknownSetting", Score("  C-4 .*63", "pattern p a b\norder p\n", "  wave square\n  loudness 3 #!\n"),
      "unknown instrument setting 'loudness'"},
     {"UnknownWaveform", Score("  C-4 .*63", "pattern p a b\norder p\n", "  wave sawtooth #!\n"),
      "unknown waveform 'sawtooth'"},
-    {"GlideCannotSustain", Score("  C-4 .*63", "pattern p a b\norder p\n", "  sweep 200 50 40\n  sustain 0.5\n"),
+    {"GlideCannotSustain",
+     Score("  C-4 .*63", "pattern p a b\norder p\n", "  sweep 200 50 40\n  sustain 0.5\n"),
      "glides and so cannot sustain"},
 };
 
@@ -90,9 +96,7 @@ TEST_P(ScoreFault, IsReportedWithItsLineAndWritesNothing) {
   const std::string dir = testing_support::MakeScratchDir(std::string("compose_fault_") + c.name);
   const std::string scorePath = dir + "/song.score";
   const std::string outPath = dir + "/song.GDM";
-  {
-    std::ofstream(scorePath) << c.score;
-  }
+  { std::ofstream(scorePath) << c.score; }
   std::string message;
   EXPECT_FALSE(compose::ComposeFile(scorePath, outPath, message));
   // The instrument faults found while synthesising point at the instrument's line.
@@ -105,11 +109,11 @@ TEST_P(ScoreFault, IsReportedWithItsLineAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScoreFault, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST(ScoreFault, TheBaseScoreItselfComposes) {
-  EXPECT_NO_THROW(compose::ComposeScore(Score("  C-4 .*63")));
-}
+TEST(ScoreFault, TheBaseScoreItselfComposes) { EXPECT_NO_THROW(compose::ComposeScore(Score("  C-4 .*63"))); }
 
 TEST(ComposeProgram, ReportsAFaultOnStandardErrorAndExitsWithOne) {
   const std::string dir = testing_support::MakeScratchDir("compose_program_fault");

@@ -19,7 +19,8 @@ TEST(ScoreShorthand, GroupsRepeatAndTransposeTheirNotes) {
   const auto& rows = song.patterns[0].cells;
   for (int group = 0; group < 8; ++group) {
     EXPECT_EQ(NoteNumber(rows[group * 8][0]), 3 * 12 + 0);
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(NoteNumber(rows[group * 8 + 2 * k][0]), 3 * 12 + 6);  // E-4, +2, -12
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_EQ(NoteNumber(rows[group * 8 + 2 * k][0]), 3 * 12 + 6);  // E-4, +2, -12
     EXPECT_FALSE(rows[group * 8 + 1][0].hasNote);
   }
   EXPECT_EQ(NoteNumber(rows[63][1]), 7 * 12 + 11);
@@ -53,9 +54,9 @@ TEST(ScoreShorthand, ADelayedQuieterTrackIsAnEcho) {
   ASSERT_TRUE(rows[2][1].hasNote);
   EXPECT_EQ(NoteNumber(rows[2][1]), 3 * 12);
   EXPECT_EQ(rows[2][1].instrument, 2);
-  EXPECT_EQ(rows[2][1].volume, 32);  // a note without a volume gets the track's
-  EXPECT_EQ(rows[3][1].volume, 20);  // a note's own volume is scaled: 40 * 32 / 64
-  EXPECT_FALSE(rows[63][1].hasNote);  // the last rows fall off the end
+  EXPECT_EQ(rows[2][1].volume, 32);    // a note without a volume gets the track's
+  EXPECT_EQ(rows[3][1].volume, 20);    // a note's own volume is scaled: 40 * 32 / 64
+  EXPECT_FALSE(rows[63][1].hasNote);   // the last rows fall off the end
   EXPECT_FALSE(rows[2][0].hasVolume);  // the original is untouched
 }
 

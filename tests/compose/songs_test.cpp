@@ -126,7 +126,8 @@ TEST(SongLoudness, TheThreeSongsLieWithinTwoLoudnessUnits) {
     const auto lufs = Loudness(render);
     for (double l : lufs) ASSERT_TRUE(std::isfinite(l));
     auto [lo, hi] = std::minmax_element(lufs.begin(), lufs.end());
-    EXPECT_LE(*hi - *lo, 2.0) << "intro " << lufs[0] << ", resten " << lufs[1] << ", blaha " << lufs[2] << " LUFS";
+    EXPECT_LE(*hi - *lo, 2.0) << "intro " << lufs[0] << ", resten " << lufs[1] << ", blaha " << lufs[2]
+                              << " LUFS";
   }
 }
 
@@ -148,7 +149,8 @@ void WriteWav(const std::string& path, const std::vector<float>& stereo) {
   u16(16);
   std::fwrite("data", 1, 4, f);
   u32(bytes);
-  for (float s : stereo) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
+  for (float s : stereo)
+    u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
   std::fclose(f);
 }
 
@@ -159,8 +161,9 @@ TEST(SongLoudness, OwnMeasureAgreesWithFfmpeg) {
   const std::string dir = testing_support::MakeScratchDir("compose_loudness");
   const std::string wav = dir + "/blaha.wav";
   WriteWav(wav, stereo);
-  auto run = testing_support::RunProgram("/bin/sh", {"-c", "ffmpeg -hide_banner -nostats -i '" + wav +
-                                                               "' -af ebur128 -f null - 2>&1 | grep ' I:' | tail -1"});
+  auto run = testing_support::RunProgram("/bin/sh",
+                                         {"-c", "ffmpeg -hide_banner -nostats -i '" + wav +
+                                                    "' -af ebur128 -f null - 2>&1 | grep ' I:' | tail -1"});
   ASSERT_EQ(run.exit_code, 0);
   double ffmpegLufs = 0;
   ASSERT_EQ(std::sscanf(run.out.c_str(), " I: %lf", &ffmpegLufs), 1) << run.out;

@@ -33,7 +33,8 @@ class Xvfb : public testing::Environment {
     for (int n = 200 + ::getpid() % 3000, tries = 0; tries < 20; ++n, ++tries) {
       const std::string display = ":" + std::to_string(n);
       if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-      const char* argv[] = {"Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24", nullptr};
+      const char* argv[] = {"Xvfb", display.c_str(), "-nolisten", "tcp", "-screen",
+                            "0",    "800x600x24",    nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -72,8 +73,8 @@ struct Moment {
 };
 
 // Early in each scene of the show (they start at 0, 12.8, 156.4 and 168.9 s).
-const Moment kMoments[] = {{"TitleSequence", 2000}, {"CurveScroller", 20000},
-                           {"PictureScene", 160000}, {"EndScroller", 175000}};
+const Moment kMoments[] = {
+    {"TitleSequence", 2000}, {"CurveScroller", 20000}, {"PictureScene", 160000}, {"EndScroller", 175000}};
 
 void PrintTo(const Moment& m, std::ostream* os) { *os << m.scene << " at " << m.at_ms << " ms"; }
 
@@ -95,8 +96,9 @@ TEST_P(Interrupted, BySigtermEndsWithTheLogo) {
   // process group: a second signal would end it at once) and hands back the
   // program's own exit.
   const auto r = testing_support::RunProgram(
-      "/usr/bin/timeout", {"--foreground", "--preserve-status", "-s", "TERM", std::to_string(m.at_ms / 1000.0), kProgram, "sb16"}, "",
-      Environment("dummy"));
+      "/usr/bin/timeout",
+      {"--foreground", "--preserve-status", "-s", "TERM", std::to_string(m.at_ms / 1000.0), kProgram, "sb16"},
+      "", Environment("dummy"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, faults::LogoText());
@@ -107,7 +109,8 @@ TEST_P(Interrupted, ByClosingTheWindowEndsWithTheLogo) {
   const Moment& m = GetParam();
   testing_support::ProgramResult closer;
   std::thread close([&] {
-    closer = testing_support::RunProgram(kCloser, {std::to_string(m.at_ms), "dramor"}, "", Environment("dummy"));
+    closer =
+        testing_support::RunProgram(kCloser, {std::to_string(m.at_ms), "dramor"}, "", Environment("dummy"));
   });
   const auto r = testing_support::RunProgram(kProgram, {"sb16"}, "", Environment("dummy"));
   close.join();
@@ -118,12 +121,15 @@ TEST_P(Interrupted, ByClosingTheWindowEndsWithTheLogo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Interrupted, testing::ValuesIn(kMoments),
-                         [](const testing::TestParamInfo<Moment>& info) { return std::string(info.param.scene); });
+                         [](const testing::TestParamInfo<Moment>& info) {
+                           return std::string(info.param.scene);
+                         });
 
 TEST(AudioDevice, NoneLeavesTheShowWithoutMusic) {
   SkipWithoutWindow();
-  const auto r = testing_support::RunProgram("/usr/bin/timeout", {"--foreground", "--preserve-status", "-s", "TERM", "3", kProgram, "sb16"},
-                                             "", Environment("no-such-audio-driver"));
+  const auto r = testing_support::RunProgram(
+      "/usr/bin/timeout", {"--foreground", "--preserve-status", "-s", "TERM", "3", kProgram, "sb16"}, "",
+      Environment("no-such-audio-driver"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "dramor: no music: no audio device\n");
   EXPECT_EQ(r.out, faults::LogoText());

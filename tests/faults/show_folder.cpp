@@ -9,9 +9,9 @@
 
 namespace faults {
 
-const std::vector<std::string> kShowFiles = {
-    "fnt.dat",  "i01.das",    "g01.das",   "pic.dat",  "intro.GDM", "resten.GDM",
-    "blaha.GDM", "SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"};
+const std::vector<std::string> kShowFiles = {"fnt.dat",   "i01.das",    "g01.das",   "pic.dat",
+                                             "intro.GDM", "resten.GDM", "blaha.GDM", "SB2x.MSE",
+                                             "gus.mse",   "sb16.mse",   "sbpro.mse", "sb1x.mse"};
 
 ShowFolder::ShowFolder(const std::string& name, const std::vector<std::string>& left_out)
     : path_(testing_support::MakeScratchDir("faults/" + name)) {

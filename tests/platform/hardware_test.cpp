@@ -21,10 +21,10 @@ TEST(Dac, KeepsTheLowSixBitsAndSeparateIndices) {
   dac.SetReadIndex(6);
   // A read index does not move the write position: this lands in entry 7.
   dac.Write(7);
-  EXPECT_EQ(dac.Read(), 8);   // 200 & 63
+  EXPECT_EQ(dac.Read(), 8);  // 200 & 63
   EXPECT_EQ(dac.Read(), 63);
   EXPECT_EQ(dac.Read(), 1);
-  EXPECT_EQ(dac.Read(), 7);   // auto-increment after the third byte
+  EXPECT_EQ(dac.Read(), 7);  // auto-increment after the third byte
   dac.SetReadIndex(5);
   EXPECT_EQ(dac.Read(), 63);
   EXPECT_EQ(dac.Read(), 0);
@@ -143,9 +143,9 @@ TEST(VirtualHost, RetraceWaitsLandOnEachRetrace) {
 void DrawThenWait() {
   pc::SetVideoMode(pc::kGraphicsMode);
   pc::VideoMemory()[0] = 7;
-  pc::AwaitRetrace();             // frame 1 shows the 7
-  pc::VideoMemory()[0] = 9;       // written after the retrace began: frame 2
-  pc::Delay(20);                  // passes retraces 2 (14.3 ms) only
+  pc::AwaitRetrace();        // frame 1 shows the 7
+  pc::VideoMemory()[0] = 9;  // written after the retrace began: frame 2
+  pc::Delay(20);             // passes retraces 2 (14.3 ms) only
 }
 
 TEST(VirtualHost, AFrameIsWhatTheShowHadWrittenAtTheRetrace) {
@@ -185,11 +185,11 @@ TEST(VirtualHost, KeyListAndStartTimeParsing) {
     const char* text;
     bool ok;
   };
-  for (const Case& c : {Case{"0:esc", true}, Case{"100+5:space,200:enter,3:7,4:Q", true}, Case{"x:esc", false},
-                        Case{"10:f1", false}, Case{"10esc", false}, Case{"", false}, Case{"-5:esc", false},
-                        Case{"+5:esc", false}, Case{" 5:esc", false}, Case{"5+-3:esc", false},
-                        Case{"86400000+86400000:esc", true}, Case{"86400001:esc", false},
-                        Case{"99999999999999999999:esc", false}}) {
+  for (const Case& c : {Case{"0:esc", true}, Case{"100+5:space,200:enter,3:7,4:Q", true},
+                        Case{"x:esc", false}, Case{"10:f1", false}, Case{"10esc", false}, Case{"", false},
+                        Case{"-5:esc", false}, Case{"+5:esc", false}, Case{" 5:esc", false},
+                        Case{"5+-3:esc", false}, Case{"86400000+86400000:esc", true},
+                        Case{"86400001:esc", false}, Case{"99999999999999999999:esc", false}}) {
     std::vector<vhost::KeyEvent> keys;
     std::string error;
     EXPECT_EQ(vhost::ParseKeys(c.text, keys, error), c.ok) << c.text;

@@ -249,7 +249,10 @@ TEST(CurveScroller, VolumeAndPaletteRiseTogetherAndFallToSilenceAndBlack) {
     const std::vector<uint8_t>& dac = watch.samples[f].dac;
     for (int i = 0; i < 768; ++i) {
       const int rise = std::min<int>(watch.target_before[i], static_cast<int>(f) + 1);
-      const int want_level = f < leave ? rise : std::max(0, std::min<int>(watch.target_before[i], 64) - static_cast<int>(f - leave + 1));
+      const int want_level =
+          f < leave
+              ? rise
+              : std::max(0, std::min<int>(watch.target_before[i], 64) - static_cast<int>(f - leave + 1));
       ASSERT_EQ(dac[i], want_level) << "frame " << f + 1 << " component " << i;
     }
   }
@@ -278,7 +281,8 @@ TEST(CurveScroller, WithoutEscItShows10065FramesOneARefresh) {
   ASSERT_EQ(scenetest::RunScene(&Scene, o), 0);
   EXPECT_EQ(watch.samples.size(), 10065u);
   EXPECT_EQ(scenes::CurveFrame, 10065);
-  for (std::size_t i = 0; i < watch.samples.size(); ++i) ASSERT_EQ(watch.samples[i].frame, static_cast<int>(i + 1));
+  for (std::size_t i = 0; i < watch.samples.size(); ++i)
+    ASSERT_EQ(watch.samples[i].frame, static_cast<int>(i + 1));
   // One frame a refresh: 10065 retraces at 70.086 Hz, about 2 min 23.6 s.
   EXPECT_NEAR(vhost::EndTime() / 1e9, 10065 / 70.0863, 0.03);
   int16_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;

@@ -101,7 +101,8 @@ TEST_P(EndScrollerText, EndsInTheFrameOfTheLastLineWithEveryLineInPlace) {
     const auto& a = watch.frames[f - 1];
     const auto& b = watch.frames[f];
     for (int y = 0; y < 178; ++y) {
-      ASSERT_EQ(std::memcmp(&b[y * 320], &a[(y + 1) * 320], 320), 0) << c.name << " frame " << f + 1 << " row " << y;
+      ASSERT_EQ(std::memcmp(&b[y * 320], &a[(y + 1) * 320], 320), 0)
+          << c.name << " frame " << f + 1 << " row " << y;
     }
   }
   // The scene keeps its own palette: only the fixed entries are lit.
@@ -110,14 +111,15 @@ TEST_P(EndScrollerText, EndsInTheFrameOfTheLastLineWithEveryLineInPlace) {
   EXPECT_EQ(watch.last_dac[100 * 3], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EndScrollerText,
-    ::testing::Values(TextCase{"empty", "", {}},
-                      TextCase{"three_lines", "AB\nCD\nE F\n", {"AB\n", "CD\n", "E F\n"}},
-                      TextCase{"crlf_and_unended_last_line", "AB\r\nC", {"AB\r\n", "C"}},
-                      TextCase{"line_over_32_glyphs", std::string(40, 'K') + "\nX\n",
-                               {std::string(40, 'K') + "\n", "X\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, EndScrollerText,
+                         ::testing::Values(TextCase{"empty", "", {}},
+                                           TextCase{
+                                               "three_lines", "AB\nCD\nE F\n", {"AB\n", "CD\n", "E F\n"}},
+                                           TextCase{"crlf_and_unended_last_line", "AB\r\nC", {"AB\r\n", "C"}},
+                                           TextCase{"line_over_32_glyphs",
+                                                    std::string(40, 'K') + "\nX\n",
+                                                    {std::string(40, 'K') + "\n", "X\n"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndScroller, WithMusicTheSongFallsIn10msStepsAndStops) {
   scenetest::FixtureDir dir("end_scroller_music");
@@ -176,11 +178,11 @@ TEST_P(EndScrollerEsc, EscIsSeenAtThePortOnlyWhileHeldAndEndsTheScroll) {
   EXPECT_TRUE(scenetest::Events("KeyRead").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, EndScrollerEsc,
-    // Retraces fall at 299.6 and 313.9 ms, so a press from 300 to 305 ms lies
-    // between two tests.
-    ::testing::Values(EscCase{"held", 1000, 200, true}, EscCase{"short press between tests", 300, 5, false}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Keys, EndScrollerEsc,
+                         // Retraces fall at 299.6 and 313.9 ms, so a press from 300 to 305 ms lies
+                         // between two tests.
+                         ::testing::Values(EscCase{"held", 1000, 200, true},
+                                           EscCase{"short press between tests", 300, 5, false}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

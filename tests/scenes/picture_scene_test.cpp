@@ -73,8 +73,10 @@ void Hook(vhost::Options& o) {
     bool dark = true;
     for (uint8_t v : p.dac) dark = dark && v == 0;
     if (p.pixels[64000 - 1] != 0 && !watch.lit) {
-      if (dark) ++watch.black_frames_before_light;
-      else watch.lit = true;
+      if (dark)
+        ++watch.black_frames_before_light;
+      else
+        watch.lit = true;
     }
   };
 }

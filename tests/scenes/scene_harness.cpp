@@ -90,7 +90,8 @@ std::string UniqueName(const std::string& name) {
 }  // namespace
 
 FixtureDir::FixtureDir(const std::string& name)
-    : old_cwd_(std::filesystem::current_path().string()), dir_(testing_support::MakeScratchDir(UniqueName(name))) {
+    : old_cwd_(std::filesystem::current_path().string()),
+      dir_(testing_support::MakeScratchDir(UniqueName(name))) {
   std::filesystem::current_path(dir_);
 }
 

@@ -143,13 +143,19 @@ TEST_P(WholeShowEsc, EscActsAsEachSceneSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WholeShowEsc,
-    ::testing::Values(
-        EscCase{"title_hold", "5000:esc", {"TitleSequence", "ExitToText"}, false},
-        EscCase{"curve_scroller", "60000:esc",
-                {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"}, true},
-        EscCase{"picture_hold", "160000:esc", {"TitleSequence", "CurveScroller", "PictureScene", "ExitToText"}, false},
-        EscCase{"end_scroller_held", "175000+500:esc",
-                {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"}, false}),
+    ::testing::Values(EscCase{"title_hold", "5000:esc", {"TitleSequence", "ExitToText"}, false},
+                      EscCase{"curve_scroller",
+                              "60000:esc",
+                              {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"},
+                              true},
+                      EscCase{"picture_hold",
+                              "160000:esc",
+                              {"TitleSequence", "CurveScroller", "PictureScene", "ExitToText"},
+                              false},
+                      EscCase{"end_scroller_held",
+                              "175000+500:esc",
+                              {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"},
+                              false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WholeShowEsc, HeldEscCutsTheEndScrollerShort) {
@@ -157,7 +163,8 @@ TEST(WholeShowEsc, HeldEscCutsTheEndScrollerShort) {
   if (!HasShowFiles({}, missing)) GTEST_SKIP() << missing << " is not in the build folder yet";
   const std::string dir = testing_support::MakeScratchDir("whole_show_esc_end_time");
   const auto plain = RunProgram(kRecorder, {"--trace", dir + "/plain.txt", "nosound"});
-  const auto cut = RunProgram(kRecorder, {"--trace", dir + "/cut.txt", "--keys", "175000+500:esc", "nosound"});
+  const auto cut =
+      RunProgram(kRecorder, {"--trace", dir + "/cut.txt", "--keys", "175000+500:esc", "nosound"});
   ASSERT_EQ(plain.exit_code, 0);
   ASSERT_EQ(cut.exit_code, 0);
   const int64_t plain_end = ReadTrace(dir + "/plain.txt").back().us;
@@ -167,8 +174,8 @@ TEST(WholeShowEsc, HeldEscCutsTheEndScrollerShort) {
 }
 
 std::string Probe(const std::string& file, const std::string& entries, const std::string& stream) {
-  const auto r = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries,
-                                                 "-of", "default=noprint_wrappers=1", file});
+  const auto r = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                                 entries, "-of", "default=noprint_wrappers=1", file});
   return r.out;
 }
 
@@ -196,7 +203,8 @@ TEST(Video, EncodesTheShowAtTheRetraceRateIn4To3WithItsMusic) {
   for (const Line& l : lines) frames += l.event == "Frame";
   const double show_seconds = lines.back().us / 1e6;
 
-  const std::string v = Probe(video, "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames,duration", "v:0");
+  const std::string v =
+      Probe(video, "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames,duration", "v:0");
   EXPECT_EQ(Field(v, "codec_name"), "h264");
   EXPECT_EQ(Field(v, "width"), "960");
   EXPECT_EQ(Field(v, "height"), "720");

@@ -53,8 +53,10 @@ void Watch(vhost::Options& o) {
     bool dark = true;
     for (int i = 0; i < 768; ++i) dark = dark && p.dac[i] == 0;
     if (!seen.screens.empty() && !seen.lit) {
-      if (dark) ++seen.black_frames_before_first_light;
-      else seen.lit = true;
+      if (dark)
+        ++seen.black_frames_before_first_light;
+      else
+        seen.lit = true;
     }
     if (!seen.screens.empty() && std::memcmp(p.dac, seen.target.data(), 768) == 0) ++seen.full_frames.back();
   };
@@ -149,8 +151,8 @@ TEST(TitleSequence, WithMusicTheVolumeRampsUpIn8msStepsAndDownIn5msSteps) {
 struct EscCase {
   const char* when;
   int64_t esc_ms;
-  bool ends_show;       // read inside the title's holds
-  int screens_shown;    // distinct screens that reached the display
+  bool ends_show;     // read inside the title's holds
+  int screens_shown;  // distinct screens that reached the display
 };
 
 class TitleEsc : public ::testing::TestWithParam<EscCase> {};
@@ -176,11 +178,11 @@ TEST_P(TitleEsc, AnEscIsReadAtTheNextHoldAndEndsTheShow) {
 
 // Without music: screen 1 fades in over retraces 2 to 65 (0.03 to 0.93 s),
 // screen 3 holds from 4.6 to 5.6 s, screen 5 fades out from 9.26 to 10.16 s.
-INSTANTIATE_TEST_SUITE_P(
-    Keys, TitleEsc,
-    ::testing::Values(EscCase{"during screen 1's fade-in", 200, true, 1},
-                      EscCase{"during screen 3's hold", 5000, true, 3},
-                      EscCase{"after screen 5's hold, left for the next reader", 9600, false, 6}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Keys, TitleEsc,
+                         ::testing::Values(EscCase{"during screen 1's fade-in", 200, true, 1},
+                                           EscCase{"during screen 3's hold", 5000, true, 3},
+                                           EscCase{"after screen 5's hold, left for the next reader", 9600,
+                                                   false, 6}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

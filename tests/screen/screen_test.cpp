@@ -37,7 +37,7 @@ TEST(FillBox, GuardOnTheCornerOnly) {
       {7, 100, 1, 1, -1, -1, 0},
       {100, 193, 1, 1, -1, -1, 0},
       {100, 7, 1, 1, -1, -1, 0},
-      {-1, 100, 1, 1, -1, -1, 0},   // negative counts as a large unsigned number
+      {-1, 100, 1, 1, -1, -1, 0},  // negative counts as a large unsigned number
       {100, -1, 1, 1, -1, -1, 0},
       {312, 192, 50, 50, 61752, 63999, 64},  // wider than any caller: cut at the page
       {8, 8, 0, 5, -1, -1, 0},
@@ -75,7 +75,8 @@ int64_t elapsed_ns;
 void (*body)() = nullptr;
 
 void ReadDac() {
-  for (int i = 0; i < 256; ++i) GetDacColor(static_cast<uint8_t>(i), dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]);
+  for (int i = 0; i < 256; ++i)
+    GetDacColor(static_cast<uint8_t>(i), dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]);
 }
 
 void RunBody() {

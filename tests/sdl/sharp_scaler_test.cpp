@@ -19,7 +19,8 @@ std::vector<uint32_t> TestPicture() {
     for (int x = 0; x < 320; ++x) {
       // Hard edges everywhere (a checkerboard of 1 to 3 pixels) over a ramp.
       const bool on = ((x / (1 + y % 3)) + y) % 2 == 0;
-      p[y * 320 + x] = 0xFF000000u | (on ? 0xF0u : 0x10u) << 16 | uint32_t(x * 255 / 319) << 8 | uint32_t(y * 255 / 199);
+      p[y * 320 + x] =
+          0xFF000000u | (on ? 0xF0u : 0x10u) << 16 | uint32_t(x * 255 / 319) << 8 | uint32_t(y * 255 / 199);
     }
   }
   return p;
@@ -48,7 +49,8 @@ TEST(SharpScaler, MatchesNearestThenLinear) {
   struct Case {
     int w, h, sx, sy;
   };
-  const Case cases[] = {{960, 720, 3, 3}, {320, 240, 1, 1}, {1440, 1080, 4, 5}, {667, 500, 2, 2}, {1000, 750, 3, 3}};
+  const Case cases[] = {
+      {960, 720, 3, 3}, {320, 240, 1, 1}, {1440, 1080, 4, 5}, {667, 500, 2, 2}, {1000, 750, 3, 3}};
   const std::vector<uint32_t> src = TestPicture();
   bool all[200];
   std::fill(std::begin(all), std::end(all), true);
@@ -62,7 +64,8 @@ TEST(SharpScaler, MatchesNearestThenLinear) {
     int off = 0;
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) {
-        const uint32_t got = out[static_cast<std::size_t>(y) * c.w + x], want = Reference(src, c.w, c.h, c.sx, c.sy, x, y);
+        const uint32_t got = out[static_cast<std::size_t>(y) * c.w + x],
+                       want = Reference(src, c.w, c.h, c.sx, c.sy, x, y);
         for (int shift : {0, 8, 16}) {
           // Filtering the rows first and then the columns rounds once more.
           if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > 1) ++off;

@@ -29,9 +29,9 @@ TEST(PictureColours, DacLevelsWidenToEightBits) {
   const Case cases[] = {{0, 0}, {1, 4}, {2, 8}, {31, 125}, {32, 130}, {62, 251}, {63, 255}};
   for (const Case& c : cases) {
     pc::Picture picture{};
-    picture.dac[3 * 7] = c.level;          // red of entry 7
-    picture.dac[3 * 7 + 1] = 63 - c.level; // green
-    picture.dac[3 * 7 + 2] = c.level;      // blue
+    picture.dac[3 * 7] = c.level;           // red of entry 7
+    picture.dac[3 * 7 + 1] = 63 - c.level;  // green
+    picture.dac[3 * 7 + 2] = c.level;       // blue
     picture.pixels[1234] = 7;
     std::vector<uint32_t> out(pc::kScreenBytes);
     sdlhost::PictureToArgb(picture, out.data());
@@ -51,10 +51,12 @@ TEST(PictureColours, EveryPixelGoesThroughItsOwnEntry) {
   for (std::size_t p = 0; p < pc::kScreenBytes; ++p) picture.pixels[p] = static_cast<uint8_t>(p * 7);
   std::vector<uint32_t> out(pc::kScreenBytes);
   sdlhost::PictureToArgb(picture, out.data());
-  for (std::size_t p : {std::size_t{0}, std::size_t{319}, std::size_t{320}, std::size_t{31999}, pc::kScreenBytes - 1}) {
+  for (std::size_t p :
+       {std::size_t{0}, std::size_t{319}, std::size_t{320}, std::size_t{31999}, pc::kScreenBytes - 1}) {
     const int e = picture.pixels[p];
     const uint32_t want = 0xFF000000u | uint32_t{pc::DacTo8Bit(picture.dac[3 * e])} << 16 |
-                          uint32_t{pc::DacTo8Bit(picture.dac[3 * e + 1])} << 8 | pc::DacTo8Bit(picture.dac[3 * e + 2]);
+                          uint32_t{pc::DacTo8Bit(picture.dac[3 * e + 1])} << 8 |
+                          pc::DacTo8Bit(picture.dac[3 * e + 2]);
     EXPECT_EQ(out[p], want) << "pixel " << p;
   }
 }
@@ -65,7 +67,7 @@ TEST(WindowLayout, KeepsFourToThreeCentredWithWholePixelScales) {
     Layout want;
   };
   const Case cases[] = {
-      {960, 720, {{0, 0, 960, 720}, 3, 3}},        // the opening size: 960 x 600 stretched to 720
+      {960, 720, {{0, 0, 960, 720}, 3, 3}},  // the opening size: 960 x 600 stretched to 720
       {320, 240, {{0, 0, 320, 240}, 1, 1}},
       {640, 480, {{0, 0, 640, 480}, 2, 2}},
       {1920, 1080, {{240, 0, 1440, 1080}, 4, 5}},  // bars left and right
@@ -77,8 +79,8 @@ TEST(WindowLayout, KeepsFourToThreeCentredWithWholePixelScales) {
   };
   for (const Case& c : cases) {
     const Layout got = LayoutFor(c.w, c.h);
-    EXPECT_EQ(got.picture, c.want.picture) << c.w << "x" << c.h << ": " << got.picture.x << "," << got.picture.y
-                                           << " " << got.picture.w << "x" << got.picture.h;
+    EXPECT_EQ(got.picture, c.want.picture) << c.w << "x" << c.h << ": " << got.picture.x << ","
+                                           << got.picture.y << " " << got.picture.w << "x" << got.picture.h;
     EXPECT_EQ(got.scale_x, c.want.scale_x) << c.w << "x" << c.h;
     EXPECT_EQ(got.scale_y, c.want.scale_y) << c.w << "x" << c.h;
   }
@@ -89,7 +91,7 @@ TEST(WindowLayout, OpensAtThreeTimesOrTheLargestMultipleThatFits) {
     int w, h, scale;
   };
   const Case cases[] = {{3840, 2160, 3}, {1920, 1080, 3}, {1024, 768, 3}, {960, 720, 3}, {959, 720, 2},
-                        {800, 600, 2},   {640, 480, 2},   {639, 480, 1}, {320, 240, 1}, {200, 100, 1}};
+                        {800, 600, 2},   {640, 480, 2},   {639, 480, 1},  {320, 240, 1}, {200, 100, 1}};
   for (const Case& c : cases) EXPECT_EQ(sdlhost::InitialWindowScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
 }
 
@@ -169,7 +171,7 @@ TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {
       {SDL_SCANCODE_Q, 0, 0x10, 'q'},
       {SDL_SCANCODE_1, 0, 0x02, '1'},
       {SDL_SCANCODE_1, KMOD_SHIFT, 0x02, '!'},
-      {SDL_SCANCODE_1, KMOD_CAPS, 0x02, '1'},      // Caps Lock shifts letters only
+      {SDL_SCANCODE_1, KMOD_CAPS, 0x02, '1'},  // Caps Lock shifts letters only
       {SDL_SCANCODE_0, 0, 0x0B, '0'},
       {SDL_SCANCODE_MINUS, 0, 0x0C, '-'},
       {SDL_SCANCODE_EQUALS, KMOD_SHIFT, 0x0D, '+'},
@@ -179,8 +181,8 @@ TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {
       {SDL_SCANCODE_PERIOD, 0, 0x34, '.'},
       {SDL_SCANCODE_SLASH, KMOD_SHIFT, 0x35, '?'},
       {SDL_SCANCODE_GRAVE, 0, 0x29, '`'},
-      {SDL_SCANCODE_C, KMOD_LCTRL, 0x2E, 3},        // Ctrl+C in the window is a key, not a signal
-      {SDL_SCANCODE_X, KMOD_LALT, 0x2D, 0},         // Alt: scan code only
+      {SDL_SCANCODE_C, KMOD_LCTRL, 0x2E, 3},  // Ctrl+C in the window is a key, not a signal
+      {SDL_SCANCODE_X, KMOD_LALT, 0x2D, 0},   // Alt: scan code only
       {SDL_SCANCODE_LSHIFT, 0, 0x2A, 0},
       {SDL_SCANCODE_LALT, 0, 0x38, 0},
       {SDL_SCANCODE_F1, 0, 0x3B, 0},
@@ -189,9 +191,9 @@ TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {
       {SDL_SCANCODE_KP_7, KMOD_NUM, 0x47, '7'},
       {SDL_SCANCODE_KP_7, 0, 0x47, 0},
       {SDL_SCANCODE_KP_MINUS, 0, 0x4A, '-'},
-      {SDL_SCANCODE_UP, 0, 0x48, 0},                // grey key: no keypad digit
+      {SDL_SCANCODE_UP, 0, 0x48, 0},  // grey key: no keypad digit
       {SDL_SCANCODE_UP, KMOD_NUM, 0x48, 0},
-      {SDL_SCANCODE_AUDIOPLAY, 0, 0, 0},            // no such key on a PC keyboard
+      {SDL_SCANCODE_AUDIOPLAY, 0, 0, 0},  // no such key on a PC keyboard
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sdlhost::ScanCodeOf(c.key), c.scan) << "key " << int(c.key);

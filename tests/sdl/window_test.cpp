@@ -81,7 +81,8 @@ TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.back(), '\n');
     EXPECT_EQ(run.err.rfind("dramor: no display to open a window on " + c.reason, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("; record the show instead: dramor-record --video FILE nosound"), std::string::npos)
+    EXPECT_NE(run.err.find("; record the show instead: dramor-record --video FILE nosound"),
+              std::string::npos)
         << run.err;
   }
 }
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Drawing, FrameTest,
                                          "SDL_RENDER_DRIVER=software"),
                          [](const testing::TestParamInfo<std::string>& info) {
                            const std::size_t eq = info.param.find('=');
-                           return eq == std::string::npos ? std::string("own_choice") : info.param.substr(eq + 1);
+                           return eq == std::string::npos ? std::string("own_choice")
+                                                          : info.param.substr(eq + 1);
                          });
 
 TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
@@ -195,7 +197,9 @@ TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
   ASSERT_NE(xtest::WaitForTrace(trace_, "Frame " + std::to_string(still), kShowTimeoutMs), "");
   const std::vector<uint32_t> shot = xtest::Capture(x_.Display(), window);
   ASSERT_EQ(shot.size(), 960u * 720u);
-  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame " + std::to_string(best_first + best_length - 1), kShowTimeoutMs), "");
+  ASSERT_NE(
+      xtest::WaitForTrace(trace_, "Frame " + std::to_string(best_first + best_length - 1), kShowTimeoutMs),
+      "");
 
   auto colour = [&](int x, int y, int c) {
     const uint8_t index = static_cast<uint8_t>(want[static_cast<std::size_t>(y) * 320 + x]);

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <thread>
 
-
 namespace xtest {
 namespace {
 
@@ -43,8 +42,8 @@ std::string FindInPath(const std::string& name) {
   return "";
 }
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& out_path, const std::string& err_path) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& env, const std::string& out_path, const std::string& err_path) {
   testing_support::SpawnVectors vectors(program, args, env);
 
   posix_spawn_file_actions_t actions;
@@ -163,7 +162,8 @@ Child::~Child() {
 }
 
 bool Child::Start(const std::string& program, const std::vector<std::string>& args,
-                  const std::vector<std::string>& env, const std::string& out_path, const std::string& err_path) {
+                  const std::vector<std::string>& env, const std::string& out_path,
+                  const std::string& err_path) {
   pid_ = Spawn(program, args, env, out_path, err_path);
   return pid_ > 0;
 }
@@ -208,7 +208,8 @@ std::vector<uint32_t> Capture(const std::string& display, const WindowInfo& wind
   if (!x.d) return {};
   // Only at the size the window has now: anything else is a failed request.
   XWindowAttributes a;
-  if (!XGetWindowAttributes(x.d, window.id, &a) || a.width != window.width || a.height != window.height) return {};
+  if (!XGetWindowAttributes(x.d, window.id, &a) || a.width != window.width || a.height != window.height)
+    return {};
   XImage* image = XGetImage(x.d, window.id, 0, 0, static_cast<unsigned>(window.width),
                             static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
   if (!image) return {};

@@ -37,8 +37,8 @@ class Child {
   ~Child();
 
   // env: "NAME=VALUE" to set, "NAME" alone to remove.
-  bool Start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& out_path, const std::string& err_path);
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<std::string>& env, const std::string& out_path, const std::string& err_path);
   pid_t Pid() const { return pid_; }
   // The exit code (128 + signal when killed); -1 when it has not ended
   // within the timeout (it is then killed).

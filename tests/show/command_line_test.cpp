@@ -33,13 +33,13 @@ TEST(CommandLine, HelpAndMessageEnds) {
   };
   const Case cases[] = {
       {{}, &kChoose},
-      {{""}, &kChoose},                 // an empty argument is no word
+      {{""}, &kChoose},  // an empty argument is no word
       {{"  \t "}, &kChoose},
       {{"?"}, &kOptions},
       {{"?", "more", "words"}, &kOptions},
-      {{"sb16", "x"}, &kInvalid},       // two words are always invalid
-      {{"nosound extra"}, &kInvalid},   // a space inside an argument splits it
-      {{"sb16\tx"}, &kInvalid},         // so does a tab
+      {{"sb16", "x"}, &kInvalid},      // two words are always invalid
+      {{"nosound extra"}, &kInvalid},  // a space inside an argument splits it
+      {{"sb16\tx"}, &kInvalid},        // so does a tab
       {{"SB16"}, &kInvalid},
       {{"-SB16"}, &kInvalid},
       {{"--sb16"}, &kInvalid},
@@ -65,7 +65,9 @@ TEST(CommandLine, HelpAndMessageEnds) {
 TEST(CommandLine, WordSplitAtEveryControlCharacterAndSpace) {
   using V = std::vector<std::string>;
   EXPECT_EQ(show::SplitCommandLine(""), V{});
-  EXPECT_EQ(show::SplitCommandLine("  a\t\tb \x01" "c  "), (V{"a", "b", "c"}));
+  EXPECT_EQ(show::SplitCommandLine("  a\t\tb \x01"
+                                   "c  "),
+            (V{"a", "b", "c"}));
   EXPECT_EQ(show::SplitCommandLine("sb16"), V{"sb16"});
   EXPECT_EQ(show::SplitCommandLine("\x86x"), V{"\x86x"});  // bytes above 127 are no gap
 }

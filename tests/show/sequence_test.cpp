@@ -61,17 +61,18 @@ TEST(Sequence, NosoundRunsToTheLogoInStartUpOrder) {
   for (const auto& e : events) {
     if (e.rfind("Scene ", 0) == 0) scenes.push_back(e);
   }
-  EXPECT_EQ(scenes, (std::vector<std::string>{"Scene TitleSequence", "Scene CurveScroller", "Scene PictureScene",
-                                              "Scene EndScroller", "Scene ExitToText"}));
+  EXPECT_EQ(scenes,
+            (std::vector<std::string>{"Scene TitleSequence", "Scene CurveScroller", "Scene PictureScene",
+                                      "Scene EndScroller", "Scene ExitToText"}));
 }
 
 TEST(Sequence, SameCommandGivesTheSameTraceAndFrames) {
   std::string traces[2], frames[2];
   for (int run = 0; run < 2; ++run) {
     const std::string dir = testing_support::MakeScratchDir("determinism" + std::to_string(run));
-    const auto r = RunProgram(kRecorder, {"--start", "08:15:30.50", "--keys", "40000:x,90000:esc", "--trace",
-                                          dir + "/trace.txt", "--frames", "0-2,500,1500-1502,4000",
-                                          "--frames-dir", dir + "/f", "nosound"});
+    const auto r = RunProgram(
+        kRecorder, {"--start", "08:15:30.50", "--keys", "40000:x,90000:esc", "--trace", dir + "/trace.txt",
+                    "--frames", "0-2,500,1500-1502,4000", "--frames-dir", dir + "/f", "nosound"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     traces[run] = testing_support::ReadFile(dir + "/trace.txt");
     for (const char* f : {"000000", "000002", "000500", "001501", "004000"}) {
@@ -85,10 +86,13 @@ TEST(Sequence, SameCommandGivesTheSameTraceAndFrames) {
 }
 
 TEST(Recorder, WrongOptionsGiveUsageAndExitCode2) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--bogus", "nosound"}, {"--start", "25:00:00.00", "nosound"},
-        {"--keys", "5:f12", "nosound"}, {"--frames", "1-x", "--frames-dir", "/tmp/x", "nosound"},
-        {"--frames", "1"}, {"--png", "nosound"}, {"--trace"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus", "nosound"},
+                                               {"--start", "25:00:00.00", "nosound"},
+                                               {"--keys", "5:f12", "nosound"},
+                                               {"--frames", "1-x", "--frames-dir", "/tmp/x", "nosound"},
+                                               {"--frames", "1"},
+                                               {"--png", "nosound"},
+                                               {"--trace"}}) {
     const auto r = RunProgram(kRecorder, args);
     EXPECT_EQ(r.exit_code, 2) << args[0];
     EXPECT_NE(r.err.find("usage: dramor-record"), std::string::npos) << args[0];
@@ -160,15 +164,13 @@ TEST(WaitOrAbort, EscEndsTheShowAtOnceWithTheLogo) {
   EXPECT_EQ(r.out, LogoText());
   ASSERT_GE(r.events.size(), 4u);
   const std::vector<std::string> tail(r.events.end() - 4, r.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"11000 KeyRead 27", "11000 SetVideoMode 3", "11000 Scene ExitToText",
-                                            "11000 Exit 0"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"11000 KeyRead 27", "11000 SetVideoMode 3",
+                                            "11000 Scene ExitToText", "11000 Exit 0"}));
 }
 
 // ---- the random generator ----
 
-void SeedAndDraw() {
-  show::Randomize();
-}
+void SeedAndDraw() { show::Randomize(); }
 
 TEST(Random, SeedFromTheClockAndDraws) {
   vhost::Options o;

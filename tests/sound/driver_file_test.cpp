@@ -63,26 +63,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"", "line 1: not a dramor sound driver file"},
         BadCase{"MSE\x1a\x00\x01", "line 1: not a dramor sound driver file"},
-        BadCase{kHead + "bits 12\noutput mono\ninterpolation none\nrate 22050\n", "line 6: bits must be 8 or 16"},
-        BadCase{kHead + "bits 8\noutput quad\ninterpolation none\nrate 22050\n", "line 7: output must be mono or stereo"},
-        BadCase{kHead + "bits 8\noutput mono\ninterpolation none\nrate 96000\n", "line 9: rate must be 4000 to 48000"},
+        BadCase{kHead + "bits 12\noutput mono\ninterpolation none\nrate 22050\n",
+                "line 6: bits must be 8 or 16"},
+        BadCase{kHead + "bits 8\noutput quad\ninterpolation none\nrate 22050\n",
+                "line 7: output must be mono or stereo"},
+        BadCase{kHead + "bits 8\noutput mono\ninterpolation none\nrate 96000\n",
+                "line 9: rate must be 4000 to 48000"},
         BadCase{kHead + "bits 8\nbits 8\n", "line 7: \"bits\" given twice"},
         BadCase{kHead + "# fine\n\nvolume 3\n", "line 8: unknown key \"volume\""},
         BadCase{kHead + "output mono\ninterpolation none\nrate 22050\n", "line 9: missing \"bits\""},
-        BadCase{kHead + "bits 8\noutput mono\ninterpolation none\n", "line 9: missing \"rate\" or \"voice-time-us\""},
+        BadCase{kHead + "bits 8\noutput mono\ninterpolation none\n",
+                "line 9: missing \"rate\" or \"voice-time-us\""},
         BadCase{kHead + "bits 8\noutput mono\ninterpolation none\nrate 22050\nmin-voices 14\n",
                 "line 10: \"min-voices\" belongs to \"voice-time-us\""},
         BadCase{kHead + "bits 8\noutput mono\ninterpolation none\nvoice-time-us 0.1\nmin-voices 14\n",
                 "line 9: voice-time-us gives a rate outside 4000 to 48000"},
-        BadCase{"dramor sound driver 1\ncard Test\nport 220\nirq 5\ndma 1\nbits 8\noutput mono\ninterpolation none\n"
+        BadCase{"dramor sound driver 1\ncard Test\nport 220\nirq 5\ndma 1\nbits 8\noutput "
+                "mono\ninterpolation none\n"
                 "rate 22050\n",
                 "line 3: port must be a hex number with h, 0h to FFFFh"},
-        BadCase{std::string(sound::kMaxDriverFileBytes + 1, '#'), "line 1: file is too large to be a driver file"}));
+        BadCase{std::string(sound::kMaxDriverFileBytes + 1, '#'),
+                "line 1: file is too large to be a driver file"}));
 
 TEST(DriverFile, TakesWindowsLineEndsAndAMissingLastLineEnd) {
-  const sound::DriverFileResult r =
-      Parse("dramor sound driver 1\r\ncard Test\r\nport 2A0h\r\nirq 7\r\ndma 3\r\nbits 8\r\noutput stereo\r\n"
-            "interpolation cubic\r\nrate 11025");
+  const sound::DriverFileResult r = Parse(
+      "dramor sound driver 1\r\ncard Test\r\nport 2A0h\r\nirq 7\r\ndma 3\r\nbits 8\r\noutput stereo\r\n"
+      "interpolation cubic\r\nrate 11025");
   ASSERT_TRUE(r.profile.has_value()) << r.error;
   EXPECT_EQ(r.profile->port, 0x2A0);
   EXPECT_EQ(r.profile->irq, 7);

@@ -47,7 +47,8 @@ TEST_P(CardBandwidth, NothingAboveTheCardsNyquistFrequency) {
 INSTANTIATE_TEST_SUITE_P(Cards, CardBandwidth,
                          ::testing::Values(BandCase{"sb1x.mse", 4, 11025}, BandCase{"sbpro.mse", 4, 11025},
                                            BandCase{"SB2x.MSE", 4, 22050}, BandCase{"sb16.mse", 4, 22050},
-                                           BandCase{"gus.mse", 14, 22050}, BandCase{"gus.mse", 32, 19293 / 2.0}));
+                                           BandCase{"gus.mse", 14, 22050},
+                                           BandCase{"gus.mse", 32, 19293 / 2.0}));
 
 struct NoiseCase {
   const char* driver;
@@ -66,7 +67,8 @@ TEST_P(CardNoiseFloor, MatchesTheCardsBits) {
   const std::vector<double> s = PowerSpectrum(Mono(out), kFft);
   const double tone_hz = 44100.0 / 64, lo = 20, hi = 9000, gap = 40;
   const double tone = BandPower(s, kHostRate, tone_hz - gap, tone_hz + gap);
-  const double noise = BandPower(s, kHostRate, lo, tone_hz - gap) + BandPower(s, kHostRate, tone_hz + gap, hi);
+  const double noise =
+      BandPower(s, kHostRate, lo, tone_hz - gap) + BandPower(s, kHostRate, tone_hz + gap, hi);
   const double lsb = std::ldexp(1.0, 1 - c.bits);
   const double expected = lsb * lsb / 12 * (hi - lo - 2 * gap) / (c.rate / 2);
   ASSERT_GT(tone, 1e-4);

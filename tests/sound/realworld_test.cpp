@@ -125,7 +125,8 @@ TEST_P(DamagedModule, IsRefusedOrPlayed) {
     ASSERT_TRUE(engine.BeginOutput(32));
     engine.BeginPlayback();
     const std::vector<float> out = PullFrames(engine, 60 * kRate);
-    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x) && std::abs(x) <= 1.0f; }));
+    EXPECT_TRUE(
+        std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x) && std::abs(x) <= 1.0f; }));
   }
 }
 

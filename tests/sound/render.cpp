@@ -28,8 +28,8 @@ std::string RealWorld(const std::string& name) {
   return std::filesystem::exists(path) ? path : std::string();
 }
 
-void Start(sound::Engine& engine, const sound::Profile& profile, const std::vector<uint8_t>& module, int channels,
-           uint8_t volume) {
+void Start(sound::Engine& engine, const sound::Profile& profile, const std::vector<uint8_t>& module,
+           int channels, uint8_t volume) {
   engine.SetDriver(profile);
   ASSERT_EQ(engine.LoadModule(module), "");
   ASSERT_TRUE(engine.BeginOutput(channels));

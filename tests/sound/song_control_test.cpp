@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 // Into the test's folder, the current directory.
-void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+void Write(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
 
 const Calls kRelease = {"PlaybackEnd", "OutputEnd", "ModuleFree", "DriverFree"};
 
@@ -44,8 +46,8 @@ class SongControl : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     const fs::path data = fs::path(DRAMOR_SOURCE_DIR) / "data";
-    for (const char* name : {"intro.GDM", "resten.GDM", "blaha.GDM", "SB2x.MSE", "gus.mse", "sb16.mse",
-                             "sbpro.mse", "sb1x.mse"})
+    for (const char* name :
+         {"intro.GDM", "resten.GDM", "blaha.GDM", "SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"})
       fs::copy_file(data / name, folder_ / name);
     previous_ = fs::current_path();
     fs::current_path(folder_);
@@ -68,16 +70,17 @@ class SongControl : public ::testing::Test {
 // from another reader of the module, libopenmpt.
 int ChannelsOf(const char* song) {
   const std::vector<uint8_t> bytes = ReadFile(std::string(DRAMOR_SOURCE_DIR) + "/data/" + song);
-  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* module =
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   const int channels = module ? openmpt_module_get_num_channels(module) : -1;
   openmpt_module_destroy(module);
   return channels;
 }
 
 Calls Begun(const char* file) {
-  return {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin " + std::to_string(ChannelsOf(file)),
-          "PlaybackBegin"};
+  return {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad",
+          "OutputBegin " + std::to_string(ChannelsOf(file)), "PlaybackBegin"};
 }
 
 const Calls kStartIntro = Join({{"StartSong 1"}, Begun("intro.GDM")});
@@ -87,7 +90,8 @@ TEST_F(SongControl, StartsAndStopsASongThroughTheTenOperations) {
   music::PlaybackVolume(0);
   music::PlaybackVolume(65);
   music::StopSong();
-  EXPECT_EQ(TakeTrace(), Join({kStartIntro, {"PlaybackVolume 0", "PlaybackVolume 65", "StopSong"}, kRelease}));
+  EXPECT_EQ(TakeTrace(),
+            Join({kStartIntro, {"PlaybackVolume 0", "PlaybackVolume 65", "StopSong"}, kRelease}));
   EXPECT_EQ(music::ChannelCount, ChannelsOf("intro.GDM"));
   EXPECT_EQ(music::UseExpandedMemory, 0);
   EXPECT_FALSE(music::SongFile.has_value());
@@ -226,17 +230,25 @@ TEST_P(SongFailure, LeavesTheShowWithoutMusicUntilTheNextSong) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SongFailure,
     ::testing::Values(
-        FailureCase{"MissingDriver", [] { show::CardChoice = 1; fs::remove("gus.mse"); },
-                    {"DriverLoad gus.mse"}, "dramor: no music: cannot read driver file \"gus.mse\""},
-        FailureCase{"BadDriver", [] { Write("sb16.mse", "MSE\x1a driver\n"); },
+        FailureCase{"MissingDriver",
+                    [] {
+                      show::CardChoice = 1;
+                      fs::remove("gus.mse");
+                    },
+                    {"DriverLoad gus.mse"},
+                    "dramor: no music: cannot read driver file \"gus.mse\""},
+        FailureCase{"BadDriver",
+                    [] { Write("sb16.mse", "MSE\x1a driver\n"); },
                     {"DriverLoad sb16.mse"},
                     "dramor: no music: driver file \"sb16.mse\" line 1: not a dramor sound driver file"},
-        FailureCase{"BadModule", [] { Write("intro.GDM", "GDM\xfe but no more"); },
+        FailureCase{"BadModule",
+                    [] { Write("intro.GDM", "GDM\xfe but no more"); },
                     {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "DriverFree"},
                     "dramor: no music: cannot load module \"intro.GDM\": error loading file"},
-        FailureCase{"NoAudioDevice", [] { fakehost::Host().audio_device = false; },
-                    {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin", "ModuleFree",
-                     "DriverFree"},
+        FailureCase{"NoAudioDevice",
+                    [] { fakehost::Host().audio_device = false; },
+                    {"DriverLoad sb16.mse", "ExpandedMemoryPresent", "ModuleLoad", "OutputBegin",
+                     "ModuleFree", "DriverFree"},
                     "dramor: no music: no audio device"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -268,7 +280,8 @@ TEST_P(RealChannelCount, ComesFromTheModulesHeader) {
   music::StartSong(1);
   EXPECT_EQ(music::ChannelCount, GetParam().channels);
   const Calls trace = TakeTrace();
-  EXPECT_NE(std::find(trace.begin(), trace.end(), "OutputBegin " + std::to_string(GetParam().channels)), trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "OutputBegin " + std::to_string(GetParam().channels)),
+            trace.end());
   EXPECT_EQ(trace.back(), "PlaybackBegin");
 }
 

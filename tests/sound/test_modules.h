@@ -10,15 +10,15 @@ namespace soundtest {
 
 struct TestSample {
   std::vector<int16_t> data;
-  bool loop = true;        // the whole sample loops
-  uint32_t rate = 44100;   // playback rate of the middle note
+  bool loop = true;       // the whole sample loops
+  uint32_t rate = 44100;  // playback rate of the middle note
 };
 
 struct TestNote {
   int row;
   int channel;
-  int semitones = 0;       // above the middle note
-  int sample = 1;          // 1-based
+  int semitones = 0;  // above the middle note
+  int sample = 1;     // 1-based
 };
 
 struct TestSong {

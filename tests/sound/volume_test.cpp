@@ -31,7 +31,8 @@ TEST(Volume, RisesWithTheVolumeAndCountsAbove64As64) {
     const char* driver;
     std::vector<uint8_t> volumes;
     double tolerance;
-  } cases[] = {{"sb16.mse", {1, 2, 8, 16, 32, 48, 63, 64}, 0.002}, {"sb1x.mse", {8, 16, 32, 48, 63, 64}, 0.02}};
+  } cases[] = {{"sb16.mse", {1, 2, 8, 16, 32, 48, 63, 64}, 0.002},
+               {"sb1x.mse", {8, 16, 32, 48, 63, 64}, 0.02}};
   for (const auto& [driver, volumes, tolerance] : cases) {
     const double full = LevelAt(driver, 64);
     ASSERT_GT(full, 0.05);
@@ -80,7 +81,6 @@ TEST(Playback, IsSilentBeforeItBeginsAndAfterItEnds) {
   out = PullFrames(engine, 4800);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
 }
-
 
 TEST(Playback, KeepsTheCardItsOutputBeganWithWhenTheDriverChanges) {
   // A mono 8-bit card's output goes on as it began, whatever driver is set

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     int label = 0;
     if (std::sscanf(line.c_str(), "%d:", &label) == 1 && line.find(':') != std::string::npos &&
         (rows.size() % 8 != 0 || label != static_cast<int>(rows.size() / 8) + 1)) {
-      std::fprintf(stderr, "make_font: %s line %d: label %d stands before glyph %zu\n", argv[1], line_number, label,
-                   rows.size() / 8 + 1);
+      std::fprintf(stderr, "make_font: %s line %d: label %d stands before glyph %zu\n", argv[1], line_number,
+                   label, rows.size() / 8 + 1);
       return 1;
     }
   }

@@ -33,7 +33,15 @@ enum RampId { kSky, kPlanet, kFarHills, kNearHills, kLights, kStars, kRampCount 
 
 const Ramp kRamps[kRampCount] = {
     // Night sky, from the zenith down to the glow over the horizon.
-    {1, 88, {{2, 3, 14}, {8, 10, 40}, {28, 18, 72}, {70, 32, 100}, {150, 60, 112}, {222, 112, 104}, {252, 180, 120}}},
+    {1,
+     88,
+     {{2, 3, 14},
+      {8, 10, 40},
+      {28, 18, 72},
+      {70, 32, 100},
+      {150, 60, 112},
+      {222, 112, 104},
+      {252, 180, 120}}},
     // The gas giant and its rings: deep shadow to sunlit cream.
     {89, 64, {{6, 4, 16}, {40, 20, 40}, {110, 52, 48}, {184, 104, 60}, {232, 168, 104}, {255, 232, 190}}},
     // Far mountains in the haze.
@@ -72,10 +80,10 @@ std::vector<uint8_t> MakePalette() {
 
 // 8 x 8 Bayer thresholds in [0, 1).
 double Bayer(int x, int y) {
-  static const int m[8][8] = {
-      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-      {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-      {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+  static const int m[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                              {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                              {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                              {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
   return (m[y & 7][x & 7] + 0.5) / 64.0;
 }
 
@@ -142,7 +150,9 @@ constexpr double kPlanetX = 214, kPlanetY = 64, kPlanetR = 42;
 constexpr double kRingTilt = -0.32;  // radians, the rings' slant on screen
 constexpr double kRingFlat = 0.26;   // how far the ring ellipse is squashed
 
-double FarHillTop(double x) { return 104 + 40 * Ridge(x + 37, 11) - 12 * std::exp(-std::pow((x - 70) / 60, 2)); }
+double FarHillTop(double x) {
+  return 104 + 40 * Ridge(x + 37, 11) - 12 * std::exp(-std::pow((x - 70) / 60, 2));
+}
 double NearHillTop(double x) {
   return 128 + 24 * Ridge(x * 1.4 + 300, 23) + 6 * std::exp(-std::pow((x - 250) / 50, 2));
 }
@@ -335,7 +345,7 @@ Shade Land(double x, double y, const std::vector<Light>& lights) {
   }
   // A meteor falling towards the hills, brightest at its head.
   {
-    const double mx = x - 60, my = y - 40;     // from the head, along (-2, -1) to the tail
+    const double mx = x - 60, my = y - 40;  // from the head, along (-2, -1) to the tail
     const double along = -(mx * 2 + my) / std::sqrt(5.0), across = std::fabs(mx - 2 * my) / std::sqrt(5.0);
     if (along >= 0 && along < 34 && across < 0.55 + 0.25 * (1 - along / 34))
       return {kStars, 0.95 * (1 - along / 34)};

@@ -52,8 +52,10 @@ bool MakeScroll(const std::vector<std::string>& lines, const char* path, std::st
       in_paragraph = false;
       continue;
     }
-    if (gap) out += kParagraphGap;
-    else if (in_paragraph) out += ' ';
+    if (gap)
+      out += kParagraphGap;
+    else if (in_paragraph)
+      out += ' ';
     out += line;
     in_paragraph = true;
     gap = false;
@@ -86,7 +88,8 @@ bool MakeLines(const std::vector<std::string>& lines, const char* path, std::str
     out += '\n';
   }
   if (count < kLinesMin || count > kLinesMax) {
-    std::fprintf(stderr, "make_texts: %s gives %zu lines, want %zu to %zu\n", path, count, kLinesMin, kLinesMax);
+    std::fprintf(stderr, "make_texts: %s gives %zu lines, want %zu to %zu\n", path, count, kLinesMin,
+                 kLinesMax);
     return false;
   }
   return true;

@@ -10,8 +10,14 @@ namespace {
 class ByteWriter {
  public:
   void U8(uint8_t v) { bytes_.push_back(v); }
-  void U16(uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
-  void U32(uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+  void U16(uint16_t v) {
+    U8(v & 0xFF);
+    U8(v >> 8);
+  }
+  void U32(uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
   void Text(const std::string& s, size_t width) {
     for (size_t i = 0; i < width; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
   }
@@ -79,9 +85,12 @@ std::vector<uint8_t> EncodePattern(const Pattern& pattern) {
 
 std::vector<uint8_t> WriteGdm(const Song& song) {
   if (song.orders.empty() || song.orders.size() > 256) throw ScoreError(0, "a module holds 1 to 256 orders");
-  if (song.patterns.empty() || song.patterns.size() > 256) throw ScoreError(0, "a module holds 1 to 256 patterns");
-  if (song.instruments.empty() || song.instruments.size() > 255) throw ScoreError(0, "a module holds 1 to 255 samples");
-  if (song.pan.empty() || song.pan.size() > kMaxChannels) throw ScoreError(0, "a module holds 1 to 32 channels");
+  if (song.patterns.empty() || song.patterns.size() > 256)
+    throw ScoreError(0, "a module holds 1 to 256 patterns");
+  if (song.instruments.empty() || song.instruments.size() > 255)
+    throw ScoreError(0, "a module holds 1 to 255 samples");
+  if (song.pan.empty() || song.pan.size() > kMaxChannels)
+    throw ScoreError(0, "a module holds 1 to 32 channels");
 
   std::vector<SampleData> samples;
   for (const Instrument& ins : song.instruments) samples.push_back(Synthesise(ins));

@@ -26,23 +26,23 @@ struct Instrument {
   std::string name;
   int line = 0;
   Wave wave = Wave::Sine;
-  double duty = 0.5;               // Pulse only
-  std::vector<double> drawn;       // Drawn only: one cycle, -1..1
-  double bright = 1.0;             // harmonic n is weighted by bright^(n-1)
-  double noise = 0.0;              // share of noise mixed into a tonal wave
-  double noiseLowpassHz = 0.0;     // 0: noise unfiltered
+  double duty = 0.5;            // Pulse only
+  std::vector<double> drawn;    // Drawn only: one cycle, -1..1
+  double bright = 1.0;          // harmonic n is weighted by bright^(n-1)
+  double noise = 0.0;           // share of noise mixed into a tonal wave
+  double noiseLowpassHz = 0.0;  // 0: noise unfiltered
   double noiseHighpassHz = 0.0;
   double attackMs = 1.0;
   double decayMs = 200.0;
-  double sustain = 0.0;            // > 0: the sample loops at this level
-  double lengthMs = 0.0;           // 0: attack + decay
-  double sweepFromHz = 0.0;        // both non-zero: the pitch glides (drums)
+  double sustain = 0.0;      // > 0: the sample loops at this level
+  double lengthMs = 0.0;     // 0: attack + decay
+  double sweepFromHz = 0.0;  // both non-zero: the pitch glides (drums)
   double sweepToHz = 0.0;
   double sweepMs = 0.0;
-  double drive = 1.0;              // soft clipping amount, 1 = none
-  double gain = 1.0;               // peak level of the sample, 0..1
-  double detuneCents = 0.0;        // moves the rate that C-4 plays the sample at
-  int volume = 64;                 // default volume, 0..64
+  double drive = 1.0;        // soft clipping amount, 1 = none
+  double gain = 1.0;         // peak level of the sample, 0..1
+  double detuneCents = 0.0;  // moves the rate that C-4 plays the sample at
+  int volume = 64;           // default volume, 0..64
   uint32_t seed = 1;
 };
 
@@ -55,8 +55,8 @@ struct Effect {
 struct Cell {
   bool hasNote = false;
   uint8_t octave = 0;
-  uint8_t semitone = 0;   // 0 = C .. 11 = B
-  uint8_t instrument = 0; // 1-based
+  uint8_t semitone = 0;    // 0 = C .. 11 = B
+  uint8_t instrument = 0;  // 1-based
   bool hasEffect = false;
   Effect effect;
   bool hasVolume = false;

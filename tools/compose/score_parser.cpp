@@ -63,16 +63,21 @@ Song Parser::Run(std::string_view text) {
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     ++lineNo;
     auto words = SplitWords(line, lineNo);
     if (!words.empty()) {
       if (block_ == Block::Instrument) {
-        if (words[0] == "end" && words.size() == 1) block_ = Block::None;
-        else InstrumentLine(words, lineNo);
+        if (words[0] == "end" && words.size() == 1)
+          block_ = Block::None;
+        else
+          InstrumentLine(words, lineNo);
       } else if (block_ == Block::Track) {
-        if (words[0] == "end" && words.size() == 1) FinishTrack();
-        else for (auto& w : words) trackTokens_.push_back({w, lineNo});
+        if (words[0] == "end" && words.size() == 1)
+          FinishTrack();
+        else
+          for (auto& w : words) trackTokens_.push_back({w, lineNo});
       } else {
         TopLevel(words, lineNo);
       }
@@ -104,10 +109,13 @@ void Parser::TopLevel(const std::vector<std::string>& w, int line) {
     ExpectWords(w, 2, line);
     song_.masterVolume = ParseInt(w[1], line, 0, 64);
   } else if (key == "pan") {
-    if (w.size() < 2 || w.size() > kMaxChannels + 1) throw ScoreError(line, "'pan' takes 1 to 32 channel positions");
-    if (!song_.patterns.empty() || !tracks_.empty()) throw ScoreError(line, "'pan' must come before tracks and patterns");
+    if (w.size() < 2 || w.size() > kMaxChannels + 1)
+      throw ScoreError(line, "'pan' takes 1 to 32 channel positions");
+    if (!song_.patterns.empty() || !tracks_.empty())
+      throw ScoreError(line, "'pan' must come before tracks and patterns");
     song_.pan.clear();
-    for (size_t i = 1; i < w.size(); ++i) song_.pan.push_back(static_cast<uint8_t>(ParseInt(w[i], line, 0, 15)));
+    for (size_t i = 1; i < w.size(); ++i)
+      song_.pan.push_back(static_cast<uint8_t>(ParseInt(w[i], line, 0, 15)));
     panSet_ = true;
     panLine_ = line;
   } else if (key == "let") {
@@ -136,7 +144,8 @@ void Parser::TopLevel(const std::vector<std::string>& w, int line) {
     block_ = Block::Instrument;
     blockLine_ = line;
   } else if (key == "track") {
-    if (w.size() != 2 && w.size() != 3) throw ScoreError(line, "'track' takes a name and an optional instrument");
+    if (w.size() != 2 && w.size() != 3)
+      throw ScoreError(line, "'track' takes a name and an optional instrument");
     if (!IsName(w[1])) throw ScoreError(line, "bad track name '" + w[1] + "'");
     if (tracks_.count(w[1])) throw ScoreError(line, "track '" + w[1] + "' defined twice");
     trackDefaultInstrument_ = 0;
@@ -185,32 +194,62 @@ void Parser::InstrumentLine(const std::vector<std::string>& w, int line) {
       return;
     }
     ExpectWords(w, 2, line);
-    if (name == "sine") ins.wave = Wave::Sine;
-    else if (name == "square") ins.wave = Wave::Square;
-    else if (name == "saw") ins.wave = Wave::Saw;
-    else if (name == "triangle") ins.wave = Wave::Triangle;
-    else if (name == "noise") ins.wave = Wave::Noise;
-    else throw ScoreError(line, "unknown waveform '" + name + "'");
+    if (name == "sine")
+      ins.wave = Wave::Sine;
+    else if (name == "square")
+      ins.wave = Wave::Square;
+    else if (name == "saw")
+      ins.wave = Wave::Saw;
+    else if (name == "triangle")
+      ins.wave = Wave::Triangle;
+    else if (name == "noise")
+      ins.wave = Wave::Noise;
+    else
+      throw ScoreError(line, "unknown waveform '" + name + "'");
   } else if (key == "cycle") {
     if (w.size() < 3) throw ScoreError(line, "'cycle' needs at least two points");
     ins.wave = Wave::Drawn;
     ins.drawn.clear();
     for (size_t i = 1; i < w.size(); ++i) ins.drawn.push_back(ParseInt(w[i], line, -127, 127) / 127.0);
-  } else if (key == "bright") { ExpectWords(w, 2, line); ins.bright = value(1, 0, 1);
-  } else if (key == "noise") { ExpectWords(w, 2, line); ins.noise = value(1, 0, 1);
-  } else if (key == "lowpass") { ExpectWords(w, 2, line); ins.noiseLowpassHz = value(1, 1, 20000);
-  } else if (key == "highpass") { ExpectWords(w, 2, line); ins.noiseHighpassHz = value(1, 1, 20000);
-  } else if (key == "attack") { ExpectWords(w, 2, line); ins.attackMs = value(1, 0, 5000);
-  } else if (key == "decay") { ExpectWords(w, 2, line); ins.decayMs = value(1, 1, 10000);
-  } else if (key == "sustain") { ExpectWords(w, 2, line); ins.sustain = value(1, 0, 1);
-  } else if (key == "length") { ExpectWords(w, 2, line); ins.lengthMs = value(1, 1, 10000);
-  } else if (key == "drive") { ExpectWords(w, 2, line); ins.drive = value(1, 1, 20);
-  } else if (key == "gain") { ExpectWords(w, 2, line); ins.gain = value(1, 0, 1);
-  } else if (key == "volume") { ExpectWords(w, 2, line); ins.volume = ParseInt(w[1], line, 0, 64);
+  } else if (key == "bright") {
+    ExpectWords(w, 2, line);
+    ins.bright = value(1, 0, 1);
+  } else if (key == "noise") {
+    ExpectWords(w, 2, line);
+    ins.noise = value(1, 0, 1);
+  } else if (key == "lowpass") {
+    ExpectWords(w, 2, line);
+    ins.noiseLowpassHz = value(1, 1, 20000);
+  } else if (key == "highpass") {
+    ExpectWords(w, 2, line);
+    ins.noiseHighpassHz = value(1, 1, 20000);
+  } else if (key == "attack") {
+    ExpectWords(w, 2, line);
+    ins.attackMs = value(1, 0, 5000);
+  } else if (key == "decay") {
+    ExpectWords(w, 2, line);
+    ins.decayMs = value(1, 1, 10000);
+  } else if (key == "sustain") {
+    ExpectWords(w, 2, line);
+    ins.sustain = value(1, 0, 1);
+  } else if (key == "length") {
+    ExpectWords(w, 2, line);
+    ins.lengthMs = value(1, 1, 10000);
+  } else if (key == "drive") {
+    ExpectWords(w, 2, line);
+    ins.drive = value(1, 1, 20);
+  } else if (key == "gain") {
+    ExpectWords(w, 2, line);
+    ins.gain = value(1, 0, 1);
+  } else if (key == "volume") {
+    ExpectWords(w, 2, line);
+    ins.volume = ParseInt(w[1], line, 0, 64);
   } else if (key == "seed") {
     ExpectWords(w, 2, line);
     ins.seed = static_cast<uint32_t>(ParseInt(w[1], line, 1, 1 << 30));
-  } else if (key == "detune") { ExpectWords(w, 2, line); ins.detuneCents = value(1, -100, 100);
+  } else if (key == "detune") {
+    ExpectWords(w, 2, line);
+    ins.detuneCents = value(1, -100, 100);
   } else if (key == "sweep") {
     ExpectWords(w, 4, line);
     ins.sweepFromHz = value(1, 1, 8000);
@@ -255,7 +294,8 @@ std::vector<Token> Parser::ExpandGroups(const std::vector<Token>& raw) {
       size_t star = rest.find('*');
       std::string shiftText = rest.substr(0, star);
       if (!shiftText.empty()) {
-        if (shiftText[0] != '+' && shiftText[0] != '-') throw ScoreError(t.line, "bad group end '" + t.text + "'");
+        if (shiftText[0] != '+' && shiftText[0] != '-')
+          throw ScoreError(t.line, "bad group end '" + t.text + "'");
         shift = ParseInt(shiftText.substr(1), t.line, 0, 48) * (shiftText[0] == '-' ? -1 : 1);
       }
       if (star != std::string::npos) count = ParseInt(rest.substr(star + 1), t.line, 1, 64);
@@ -287,7 +327,8 @@ void Parser::FinishTrack() {
       text = text.substr(0, star);
     }
     Cell cell = ParseCell(text, t.line);
-    if (!Transpose(cell, t.transpose)) throw ScoreError(t.line, "transposing '" + t.text + "' leaves octaves 0 to 7");
+    if (!Transpose(cell, t.transpose))
+      throw ScoreError(t.line, "transposing '" + t.text + "' leaves octaves 0 to 7");
     track.cells.insert(track.cells.end(), count, cell);
   }
   if (track.cells.size() != kRowsPerPattern) {
@@ -336,8 +377,9 @@ Cell Parser::ParseCell(const std::string& token, int line) {
   }
   while (slash != std::string::npos) {
     size_t next = token.find('/', slash + 1);
-    ApplyEffect(cell, token.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1), token,
-                line);
+    ApplyEffect(cell,
+                token.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1),
+                token, line);
     slash = next;
   }
   return cell;
@@ -365,14 +407,16 @@ void Parser::ApplyEffect(Cell& cell, const std::string& effect, const std::strin
     case 'a': e = {0x10, nonZero(ParseHex(arg, token, line, 2))}; break;
     case 's': {
       int p = ParseHex(arg, token, line, 2);
-      if (p == 0 || ((p & 0xF0) && (p & 0x0F))) throw ScoreError(line, "volume slide in '" + token + "' must be x0 or 0y");
+      if (p == 0 || ((p & 0xF0) && (p & 0x0F)))
+        throw ScoreError(line, "volume slide in '" + token + "' must be x0 or 0y");
       e = {0x0A, static_cast<uint8_t>(p)};
       break;
     }
     case 'k': e = {0x0E, static_cast<uint8_t>(0xC0 | ParseHex(arg, token, line, 1))}; break;
     case 'h': {
       int p = ParseHex(arg, token, line, 2);
-      if (!(p & 0xF0) || !(p & 0x0F)) throw ScoreError(line, "vibrato in '" + token + "' needs speed and depth");
+      if (!(p & 0xF0) || !(p & 0x0F))
+        throw ScoreError(line, "vibrato in '" + token + "' needs speed and depth");
       e = {0x04, static_cast<uint8_t>(p)};
       break;
     }
@@ -430,7 +474,8 @@ void Parser::PatternLine(const std::vector<std::string>& w, int line) {
     int transpose = 0, delay = 0, volume = -1, instrument = 0;
     while (cut != std::string::npos) {
       size_t next = word.find_first_of("+->@:", cut + 1);
-      const std::string value = word.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1);
+      const std::string value =
+          word.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1);
       switch (word[cut]) {
         case '+': transpose = ParseInt(value, line, 0, 48); break;
         case '-': transpose = -ParseInt(value, line, 0, 48); break;
@@ -450,7 +495,8 @@ void Parser::PatternLine(const std::vector<std::string>& w, int line) {
     // A delayed track loses its last rows; nothing carries over into the next pattern.
     for (int row = delay; row < kRowsPerPattern; ++row) {
       Cell c = it->second.cells[row - delay];
-      if (!Transpose(c, transpose)) throw ScoreError(line, "transposing track '" + ref + "' leaves octaves 0 to 7");
+      if (!Transpose(c, transpose))
+        throw ScoreError(line, "transposing track '" + ref + "' leaves octaves 0 to 7");
       if (c.hasNote && instrument) c.instrument = static_cast<uint8_t>(instrument);
       if (volume >= 0) {
         // Cell volumes are scaled; notes without one get the track's volume.
@@ -488,7 +534,8 @@ void Parser::FinalChecks(int lastLine) {
     }
   }
   for (size_t ch = 0; ch < used.size(); ++ch) {
-    if (!used[ch]) throw ScoreError(panLine_, "channel " + std::to_string(ch) + " has no event in the played patterns");
+    if (!used[ch])
+      throw ScoreError(panLine_, "channel " + std::to_string(ch) + " has no event in the played patterns");
   }
 }
 

@@ -39,7 +39,8 @@ std::vector<std::string> SplitWords(std::string_view line, int lineNo) {
 
 void ExpectWords(const std::vector<std::string>& words, size_t count, int line) {
   if (words.size() == count) return;
-  throw ScoreError(line, "'" + words[0] + "' takes " + std::to_string(count - 1) + " value" + (count == 2 ? "" : "s"));
+  throw ScoreError(
+      line, "'" + words[0] + "' takes " + std::to_string(count - 1) + " value" + (count == 2 ? "" : "s"));
 }
 
 double ParseNumber(const std::string& word, int line, double lo, double hi) {
@@ -61,7 +62,8 @@ int ParseInt(const std::string& word, int line, int lo, int hi) {
   long v = std::strtol(word.c_str(), &end, 10);
   if (word.empty() || *end != '\0' || errno != 0) throw ScoreError(line, "bad whole number '" + word + "'");
   if (v < lo || v > hi) {
-    throw ScoreError(line, "number " + word + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+    throw ScoreError(line,
+                     "number " + word + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
   }
   return static_cast<int>(v);
 }
@@ -74,10 +76,14 @@ int ParseHex(const std::string& digits, const std::string& token, int line, size
   int v = 0;
   for (char c : digits) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else throw ScoreError(line, "bad hex digit in '" + token + "'");
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      throw ScoreError(line, "bad hex digit in '" + token + "'");
     v = v * 16 + d;
   }
   return v;
@@ -94,9 +100,8 @@ std::string Unquote(const std::string& word, int line, size_t maxLen) {
 
 bool IsName(const std::string& w) {
   if (w.empty() || !(std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_')) return false;
-  return std::all_of(w.begin(), w.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
+  return std::all_of(w.begin(), w.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 }  // namespace compose

@@ -42,7 +42,8 @@ std::vector<double> CycleTable(const Instrument& ins) {
   }
   double peak = 0;
   for (double v : t) peak = std::max(peak, std::fabs(v));
-  if (peak > 0) for (double& v : t) v /= peak;
+  if (peak > 0)
+    for (double& v : t) v /= peak;
   return t;
 }
 
@@ -57,7 +58,8 @@ double Lookup(const std::vector<double>& t, double phase) {
 
 SampleData Synthesise(const Instrument& ins) {
   const bool swept = ins.sweepFromHz > 0 && ins.sweepToHz > 0;
-  if (swept && ins.sustain > 0) throw ScoreError(ins.line, "instrument '" + ins.name + "' glides and so cannot sustain");
+  if (swept && ins.sustain > 0)
+    throw ScoreError(ins.line, "instrument '" + ins.name + "' glides and so cannot sustain");
   const double noiseShare = ins.wave == Wave::Noise ? 1.0 : ins.noise;
   const std::vector<double> table = CycleTable(ins);
 
@@ -71,14 +73,17 @@ SampleData Synthesise(const Instrument& ins) {
     const int loopLength = noiseShare > 0 ? 64 * kCycle : 32 * kCycle;
     length = out.loopStart + loopLength;
   } else {
-    length = ins.lengthMs > 0 ? static_cast<int>(std::lround(ins.lengthMs * kSampleRate / 1000)) : attack + decay;
+    length =
+        ins.lengthMs > 0 ? static_cast<int>(std::lround(ins.lengthMs * kSampleRate / 1000)) : attack + decay;
   }
   length = std::max(length, kCycle);
 
   uint32_t rng = ins.seed;
   double low = 0, highLow = 0, phase = 0;
-  const double lowCoef = ins.noiseLowpassHz > 0 ? 1 - std::exp(-2 * kPi * ins.noiseLowpassHz / kSampleRate) : 1;
-  const double highCoef = ins.noiseHighpassHz > 0 ? 1 - std::exp(-2 * kPi * ins.noiseHighpassHz / kSampleRate) : 0;
+  const double lowCoef =
+      ins.noiseLowpassHz > 0 ? 1 - std::exp(-2 * kPi * ins.noiseLowpassHz / kSampleRate) : 1;
+  const double highCoef =
+      ins.noiseHighpassHz > 0 ? 1 - std::exp(-2 * kPi * ins.noiseHighpassHz / kSampleRate) : 0;
   const double driveNorm = std::tanh(ins.drive);
   out.pcm.resize(length);
   for (int i = 0; i < length; ++i) {

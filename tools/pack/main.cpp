@@ -42,8 +42,9 @@ bool CheckPicture(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: dramor-pack OUT EXECUTABLE PICTURE...\n"
-                         "Appends up to %d PCX pictures to a copy of EXECUTABLE behind the packed-data trailer.\n",
+    std::fprintf(stderr,
+                 "usage: dramor-pack OUT EXECUTABLE PICTURE...\n"
+                 "Appends up to %d PCX pictures to a copy of EXECUTABLE behind the packed-data trailer.\n",
                  assets::kMaxPackedPictures);
     return 1;
   }

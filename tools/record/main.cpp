@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dramor-record [--start HH:MM:SS.hh] [--keys LIST] [--program FILE] [--trace FILE]\n"
-    "                     [--frames LIST --frames-dir DIR [--png]] [--wav FILE] [--video FILE] [--] WORD...\n";
+    "                     [--frames LIST --frames-dir DIR [--png]] [--wav FILE] [--video FILE] [--] "
+    "WORD...\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "dramor-record: %s\n%s", problem.c_str(), kUsage);

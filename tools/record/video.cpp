@@ -25,8 +25,8 @@ constexpr const char* kFrameRate = "25175000/359200";
 constexpr int kScaledRows = 600;  // 200 rows, each 3 high
 
 struct RowMix {
-  int a, b;   // source rows
-  int wb;     // weight of b, of 256
+  int a, b;  // source rows
+  int wb;    // weight of b, of 256
 };
 
 const std::vector<RowMix>& RowMixes() {
@@ -59,8 +59,10 @@ std::string TemporaryBeside(const std::string& path, const char* suffix) {
 int Spawn(const std::vector<std::string>& argv, int in_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-  else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -101,7 +103,8 @@ std::string FindOnPath(const std::string& program) {
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + program;
     struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
     start = colon + 1;
@@ -153,12 +156,12 @@ bool VideoRecording::Start(const std::string& path, vhost::Options& options) {
   // The pictures first, to a file of their own; the music joins them once
   // the show has ended and its samples are complete.
   const std::vector<std::string> argv = {
-      ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "960x720", "-framerate", kFrameRate, "-i", "pipe:0",
+      ffmpeg_, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+      "-video_size", "960x720", "-framerate", kFrameRate, "-i", "pipe:0",
       // A 720-line picture is taken as HD by players: tag and convert it so.
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv:threads=0,format=yuv420p",
-      "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p", "-an", video_tmp_};
+      "-vf", "scale=out_color_matrix=bt709:out_range=tv:threads=0,format=yuv420p", "-color_primaries",
+      "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-c:v", "libx264", "-preset", "veryfast",
+      "-crf", "16", "-pix_fmt", "yuv420p", "-an", video_tmp_};
   pid_ = Spawn(argv, fds[0]);
   ::close(fds[0]);
   if (pid_ < 0) {
@@ -221,7 +224,8 @@ bool VideoRecording::Finish(bool with_music) {
   if (with_music) {
     argv.insert(argv.end(), {"-map", "1:a"});
     // AAC where the container takes it; other containers pick their own.
-    if (EndsWith(path_, ".mp4") || EndsWith(path_, ".m4v") || EndsWith(path_, ".mov") || EndsWith(path_, ".mkv")) {
+    if (EndsWith(path_, ".mp4") || EndsWith(path_, ".m4v") || EndsWith(path_, ".mov") ||
+        EndsWith(path_, ".mkv")) {
       argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "192k"});
     }
   }

@@ -35,8 +35,9 @@ void StartClock() {
   clock_gettime(CLOCK_REALTIME, &wall);
   std::tm local{};
   localtime_r(&wall.tv_sec, &local);
-  start_time_of_day = ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * kNsPerSecond +
-                      wall.tv_nsec;
+  start_time_of_day =
+      ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * kNsPerSecond +
+      wall.tv_nsec;
   if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0') {
     trace_file = std::fopen(path, "w");
   }

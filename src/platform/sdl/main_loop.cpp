@@ -107,14 +107,10 @@ class WindowLoop {
       return shared.request == Request::kClose || shared.show_ended;
     }
     switch (event.type) {
-      case SDL_QUIT:
-        pc::RequestAbort();
-        break;
+      case SDL_QUIT: pc::RequestAbort(); break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            pc::RequestAbort();
-            break;
+          case SDL_WINDOWEVENT_CLOSE: pc::RequestAbort(); break;
           case SDL_WINDOWEVENT_ENTER: {
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
@@ -130,8 +126,7 @@ class WindowLoop {
             window_.Invalidate();
             redraw = true;
             break;
-          default:
-            break;
+          default: break;
         }
         break;
       case SDL_RENDER_DEVICE_RESET:
@@ -140,15 +135,10 @@ class WindowLoop {
         window_.Invalidate();
         redraw = true;
         break;
-      case SDL_MOUSEMOTION:
-        window_.PointerMoved(event.motion.x, event.motion.y);
-        break;
+      case SDL_MOUSEMOTION: window_.PointerMoved(event.motion.x, event.motion.y); break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        Key(event.key);
-        break;
-      default:
-        break;
+      case SDL_KEYUP: Key(event.key); break;
+      default: break;
     }
     return false;
   }
@@ -164,7 +154,8 @@ class WindowLoop {
       }
       // A held key does not repeat into the BIOS buffer.
       if (key.repeat) return;
-      if (const uint8_t scan = ScanCodeOf(code)) pc::TheKeyboard().Press(scan, CharacterOf(code, key.keysym.mod));
+      if (const uint8_t scan = ScanCodeOf(code))
+        pc::TheKeyboard().Press(scan, CharacterOf(code, key.keysym.mod));
     } else {
       if (swallowed_.erase(code)) return;
       if (const uint8_t scan = ScanCodeOf(code)) pc::TheKeyboard().Release(scan);

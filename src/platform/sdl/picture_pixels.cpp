@@ -21,7 +21,8 @@ void RowToArgb(const uint8_t* indices, const uint32_t (&palette)[256], uint32_t*
 void PictureToArgb(const pc::Picture& picture, uint32_t* out) {
   uint32_t palette[256];
   PaletteToArgb(picture.dac, palette);
-  for (int y = 0; y < kPictureHeight; ++y) RowToArgb(picture.pixels + y * kPictureWidth, palette, out + y * kPictureWidth);
+  for (int y = 0; y < kPictureHeight; ++y)
+    RowToArgb(picture.pixels + y * kPictureWidth, palette, out + y * kPictureWidth);
 }
 
 }  // namespace sdlhost

@@ -31,8 +31,10 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int out_size, int source_size, i
     const int t1 = std::clamp(static_cast<int>(base) + 1, 0, texels - 1);
     int weight = static_cast<int>(std::lround((u - base) * 256));
     Tap tap{t0 / scale, t1 / scale, weight};
-    if (tap.a == tap.b || weight == 0) tap = {tap.a, tap.a, 0};
-    else if (weight == 256) tap = {tap.b, tap.b, 0};
+    if (tap.a == tap.b || weight == 0)
+      tap = {tap.a, tap.a, 0};
+    else if (weight == 256)
+      tap = {tap.b, tap.b, 0};
     taps[static_cast<std::size_t>(i)] = tap;
   }
   return taps;
@@ -44,10 +46,14 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
   column_runs_.clear();
   for (const Tap& t : Taps(width_, kPictureWidth, std::max(1, scale_x))) {
     Run* last = column_runs_.empty() ? nullptr : &column_runs_.back();
-    if (last && last->tap.a == t.a && last->tap.b == t.b && last->tap.weight == t.weight) ++last->count;
-    else column_runs_.push_back({t, 1});
+    if (last && last->tap.a == t.a && last->tap.b == t.b && last->tap.weight == t.weight)
+      ++last->count;
+    else
+      column_runs_.push_back({t, 1});
   }
-  whole_width_scale_ = width_ % kPictureWidth == 0 && width_ / kPictureWidth == std::max(1, scale_x) ? width_ / kPictureWidth : 0;
+  whole_width_scale_ = width_ % kPictureWidth == 0 && width_ / kPictureWidth == std::max(1, scale_x)
+                           ? width_ / kPictureWidth
+                           : 0;
   rows_ = Taps(height_, kPictureHeight, std::max(1, scale_y));
 }
 

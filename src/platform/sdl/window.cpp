@@ -139,8 +139,8 @@ bool Window::CreateTextures() {
   if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
   max_texture_width_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
   max_texture_height_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
-                               kPictureHeight);
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kPictureWidth, kPictureHeight);
   if (picture_ == nullptr) return false;
   SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
   if (has_picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, kPictureWidth * 4);
@@ -166,8 +166,8 @@ bool Window::EnsureSharpTexture(int scale_x, int scale_y) {
   scale_y = std::clamp(scale_y, 1, std::max(1, max_texture_height_ / kPictureHeight));
   if (sharp_ != nullptr && scale_x == sharp_scale_x_ && scale_y == sharp_scale_y_) return true;
   if (sharp_) SDL_DestroyTexture(sharp_);
-  sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kPictureWidth * scale_x,
-                             kPictureHeight * scale_y);
+  sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                             kPictureWidth * scale_x, kPictureHeight * scale_y);
   if (sharp_ == nullptr) return false;
   SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
   sharp_scale_x_ = scale_x;
@@ -208,8 +208,10 @@ bool Window::SetPicture(const pc::Picture& picture) {
 }
 
 void Window::Present() {
-  if (on_surface_) PresentOnSurface();
-  else PresentWithRenderer();
+  if (on_surface_)
+    PresentOnSurface();
+  else
+    PresentWithRenderer();
   repaint_all_ = false;
   std::fill(std::begin(changed_rows_), std::end(changed_rows_), false);
 }
@@ -219,8 +221,8 @@ void Window::PresentWithRenderer() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const Layout layout = LayoutFor(w, h);
-  const bool draw = has_picture_ && picture_ && layout.picture.w > 0 &&
-                    EnsureSharpTexture(layout.scale_x, layout.scale_y);
+  const bool draw =
+      has_picture_ && picture_ && layout.picture.w > 0 && EnsureSharpTexture(layout.scale_x, layout.scale_y);
   if (draw && sharp_stale_) {
     SDL_SetRenderTarget(renderer_, sharp_);
     SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
@@ -257,18 +259,21 @@ void Window::PresentOnSurface() {
     const uint32_t format = surface->format->format;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                              static_cast<std::ptrdiff_t>(layout.picture.y) * surface->pitch) +
-                  layout.picture.x;
+      auto* out =
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                      static_cast<std::ptrdiff_t>(layout.picture.y) * surface->pitch) +
+          layout.picture.x;
       rows = scaler_.Draw(pixels_, changed_rows_, out, surface->pitch / 4);
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
       if (staging_ == nullptr || staging_->w != layout.picture.w || staging_->h != layout.picture.h) {
         if (staging_) SDL_FreeSurface(staging_);
-        staging_ = SDL_CreateRGBSurfaceWithFormat(0, layout.picture.w, layout.picture.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, layout.picture.w, layout.picture.h, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
       }
       if (staging_ != nullptr) {
-        rows = scaler_.Draw(pixels_, changed_rows_, static_cast<uint32_t*>(staging_->pixels), staging_->pitch / 4);
+        rows = scaler_.Draw(pixels_, changed_rows_, static_cast<uint32_t*>(staging_->pixels),
+                            staging_->pitch / 4);
         SDL_Rect from{0, rows.first, layout.picture.w, rows.end - rows.first};
         SDL_Rect to{layout.picture.x, layout.picture.y + rows.first, layout.picture.w, rows.end - rows.first};
         if (rows.end > rows.first) SDL_BlitSurface(staging_, &from, surface, &to);
@@ -278,7 +283,8 @@ void Window::PresentOnSurface() {
   if (all) {
     SDL_UpdateWindowSurface(window_);
   } else if (rows.end > rows.first) {
-    const SDL_Rect band{layout.picture.x, layout.picture.y + rows.first, layout.picture.w, rows.end - rows.first};
+    const SDL_Rect band{layout.picture.x, layout.picture.y + rows.first, layout.picture.w,
+                        rows.end - rows.first};
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
 }
@@ -293,8 +299,10 @@ void Window::PointerMoved(int x, int y) {
   if (window_ == nullptr) return;
   int ww = 0, wh = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  if (renderer_) SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-  else SDL_GetWindowSizeInPixels(window_, &dw, &dh);
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+  else
+    SDL_GetWindowSizeInPixels(window_, &dw, &dh);
   if (ww <= 0 || wh <= 0) return;
   const bool over = Contains(LayoutFor(dw, dh).picture, static_cast<int>(static_cast<long long>(x) * dw / ww),
                              static_cast<int>(static_cast<long long>(y) * dh / wh));

@@ -56,7 +56,7 @@ class Window {
   bool pointer_hidden_ = false;
   bool repaint_all_ = true;
   pc::Picture shown_ = {};
-  uint32_t palette_[256] = {};               // shown_'s colours
+  uint32_t palette_[256] = {};              // shown_'s colours
   uint32_t pixels_[pc::kScreenBytes] = {};  // shown_ in ARGB
 
   // Without a GPU (OpenGL only through a software rasteriser) the picture

@@ -97,12 +97,17 @@ bool ParseNumber(std::string_view text, double& out) {
 // describe a card.
 std::string Validate(const Fields& f, Profile& p) {
   const int end_line = f.last_line + 1;
-  for (const auto& [field, key] : {std::pair{&f.card, "card"}, {&f.port, "port"}, {&f.irq, "irq"},
-                                   {&f.dma, "dma"}, {&f.bits, "bits"}, {&f.output, "output"},
+  for (const auto& [field, key] : {std::pair{&f.card, "card"},
+                                   {&f.port, "port"},
+                                   {&f.irq, "irq"},
+                                   {&f.dma, "dma"},
+                                   {&f.bits, "bits"},
+                                   {&f.output, "output"},
                                    {&f.interpolation, "interpolation"}}) {
     if (!field->Present()) return At(end_line, "missing " + Quoted(key));
   }
-  if (f.card.value.empty() || f.card.value.size() > 64) return At(f.card.line, "card name must be 1 to 64 characters");
+  if (f.card.value.empty() || f.card.value.size() > 64)
+    return At(f.card.line, "card name must be 1 to 64 characters");
   p.card = std::string(f.card.value);
 
   long v = 0;
@@ -118,36 +123,49 @@ std::string Validate(const Fields& f, Profile& p) {
 
   if (!ParseInt(f.bits.value, 10, v) || (v != 8 && v != 16)) return At(f.bits.line, "bits must be 8 or 16");
   p.bits = static_cast<int>(v);
-  if (f.output.value == "mono") p.channels = 1;
-  else if (f.output.value == "stereo") p.channels = 2;
-  else return At(f.output.line, "output must be mono or stereo");
+  if (f.output.value == "mono")
+    p.channels = 1;
+  else if (f.output.value == "stereo")
+    p.channels = 2;
+  else
+    return At(f.output.line, "output must be mono or stereo");
 
   const std::string_view i = f.interpolation.value;
-  if (i == "none") p.interpolation = Interpolation::kNone;
-  else if (i == "linear") p.interpolation = Interpolation::kLinear;
-  else if (i == "cubic") p.interpolation = Interpolation::kCubic;
-  else if (i == "sinc") p.interpolation = Interpolation::kSinc;
-  else return At(f.interpolation.line, "interpolation must be none, linear, cubic or sinc");
+  if (i == "none")
+    p.interpolation = Interpolation::kNone;
+  else if (i == "linear")
+    p.interpolation = Interpolation::kLinear;
+  else if (i == "cubic")
+    p.interpolation = Interpolation::kCubic;
+  else if (i == "sinc")
+    p.interpolation = Interpolation::kSinc;
+  else
+    return At(f.interpolation.line, "interpolation must be none, linear, cubic or sinc");
 
   // The converter to the host's 48000 Hz only ever raises the rate.
   if (f.rate.Present()) {
-    if (f.voice_time_us.Present()) return At(f.voice_time_us.line, "\"rate\" and \"voice-time-us\" exclude each other");
+    if (f.voice_time_us.Present())
+      return At(f.voice_time_us.line, "\"rate\" and \"voice-time-us\" exclude each other");
     if (f.min_voices.Present()) return At(f.min_voices.line, "\"min-voices\" belongs to \"voice-time-us\"");
-    if (!ParseInt(f.rate.value, 10, v) || v < 4000 || v > 48000) return At(f.rate.line, "rate must be 4000 to 48000");
+    if (!ParseInt(f.rate.value, 10, v) || v < 4000 || v > 48000)
+      return At(f.rate.line, "rate must be 4000 to 48000");
     p.rate = static_cast<int>(v);
     return "";
   }
   if (!f.voice_time_us.Present()) return At(end_line, "missing \"rate\" or \"voice-time-us\"");
   if (!f.min_voices.Present()) return At(end_line, "missing \"min-voices\"");
   double t = 0;
-  if (!ParseNumber(f.voice_time_us.value, t) || t <= 0) return At(f.voice_time_us.line, "voice-time-us must be a positive number");
-  if (!ParseInt(f.min_voices.value, 10, v) || v < 1 || v > 32) return At(f.min_voices.line, "min-voices must be 1 to 32");
+  if (!ParseNumber(f.voice_time_us.value, t) || t <= 0)
+    return At(f.voice_time_us.line, "voice-time-us must be a positive number");
+  if (!ParseInt(f.min_voices.value, 10, v) || v < 1 || v > 32)
+    return At(f.min_voices.line, "min-voices must be 1 to 32");
   p.voice_time_us = t;
   p.min_voices = static_cast<int>(v);
   // The rate must stay in range for every voice count from 0 to 32. A time
   // outside these bounds fails that for any voice count, and is refused
   // before RateFor, whose whole-number rate it would overflow.
-  if (t < 1000000.0 / (48000.0 * 32) || t > 1000000.0 / 4000.0 || p.RateFor(32) < 4000 || p.RateFor(0) > 48000)
+  if (t < 1000000.0 / (48000.0 * 32) || t > 1000000.0 / 4000.0 || p.RateFor(32) < 4000 ||
+      p.RateFor(0) > 48000)
     return At(f.voice_time_us.line, "voice-time-us gives a rate outside 4000 to 48000");
   return "";
 }
@@ -163,10 +181,12 @@ int Profile::RateFor(int voices) const {
 }
 
 DriverFileResult ParseDriverFile(std::span<const uint8_t> bytes) {
-  if (bytes.size() > kMaxDriverFileBytes) return {std::nullopt, "line 1: file is too large to be a driver file"};
+  if (bytes.size() > kMaxDriverFileBytes)
+    return {std::nullopt, "line 1: file is too large to be a driver file"};
   LineReader reader(bytes);
   std::string_view line;
-  if (!reader.Next(line) || Trim(line) != kMagic) return {std::nullopt, At(1, "not a dramor sound driver file")};
+  if (!reader.Next(line) || Trim(line) != kMagic)
+    return {std::nullopt, At(1, "not a dramor sound driver file")};
   Fields fields;
   while (reader.Next(line)) {
     fields.last_line = reader.Number();
@@ -174,7 +194,8 @@ DriverFileResult ParseDriverFile(std::span<const uint8_t> bytes) {
     if (line.empty() || line.front() == '#') continue;
     const std::size_t space = line.find_first_of(" \t");
     const std::string_view key = line.substr(0, space);
-    const std::string_view value = space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
+    const std::string_view value =
+        space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
     Field* field = fields.Find(key);
     if (!field) return {std::nullopt, At(reader.Number(), "unknown key " + Quoted(key))};
     if (field->Present()) return {std::nullopt, At(reader.Number(), Quoted(key) + " given twice")};

@@ -45,9 +45,9 @@ std::string Engine::LoadModule(std::span<const uint8_t> bytes) {
   int error = 0;
   const char* message = nullptr;
   // libopenmpt's own log would print on standard error; the caller reports.
-  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                                              nullptr, openmpt_error_func_ignore, nullptr, &error,
-                                                              &message, nullptr);
+  openmpt_module* module =
+      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_ignore, nullptr, &error, &message, nullptr);
   if (!module) {
     std::string why = message && *message ? message : "not a module libopenmpt can read";
     openmpt_free_string(message);
@@ -139,8 +139,9 @@ void Engine::Pull(float* out, std::size_t frames) {
 void Engine::RenderBlock(float* out, std::size_t frames) {
   const std::size_t need = resampler_->InputNeeded(frames);
   float* card = resampler_->Append(need);
-  const std::size_t got = channels_ == 1 ? openmpt_module_read_float_mono(module_, rate_, need, card)
-                                         : openmpt_module_read_interleaved_float_stereo(module_, rate_, need, card);
+  const std::size_t got = channels_ == 1
+                              ? openmpt_module_read_float_mono(module_, rate_, need, card)
+                              : openmpt_module_read_interleaved_float_stereo(module_, rate_, need, card);
   // A module that stops short (a damaged one) goes on as silence.
   std::fill(card + got * channels_, card + need * channels_, 0.0f);
   for (std::size_t i = 0; i < need * channels_; ++i) card[i] = Quantise(card[i] * gain_, bits_);

@@ -10,12 +10,12 @@ namespace sound {
 enum class Interpolation : uint8_t { kNone, kLinear, kCubic, kSinc };
 
 struct Profile {
-  std::string card;          // the card's name, for messages
-  uint16_t port = 0;         // the card's factory settings, handed back to the show
+  std::string card;   // the card's name, for messages
+  uint16_t port = 0;  // the card's factory settings, handed back to the show
   uint8_t irq = 0;
   uint8_t dma = 0;
-  int bits = 16;             // 8: unsigned bytes to the DAC; 16: signed words
-  int channels = 2;          // 1 mono, 2 stereo
+  int bits = 16;     // 8: unsigned bytes to the DAC; 16: signed words
+  int channels = 2;  // 1 mono, 2 stereo
   Interpolation interpolation = Interpolation::kNone;
   // A fixed output rate in Hz, or 0 when the rate follows the voice count.
   int rate = 0;

@@ -39,11 +39,11 @@ class Resampler {
 
   int64_t in_rate_, out_rate_;
   int channels_;
-  std::vector<float> kernel_;   // (kPhases + 1) rows of kTaps
-  std::vector<float> input_;    // interleaved frames; input_[0] is frame base_
+  std::vector<float> kernel_;  // (kPhases + 1) rows of kTaps
+  std::vector<float> input_;   // interleaved frames; input_[0] is frame base_
   int64_t base_ = 0;
-  int64_t pos_ = 0;             // the frame at or before the next output instant
-  int64_t frac_ = 0;            // how far past pos_, in 1/out_rate_ frames
+  int64_t pos_ = 0;   // the frame at or before the next output instant
+  int64_t frac_ = 0;  // how far past pos_, in 1/out_rate_ frames
 };
 
 }  // namespace sound

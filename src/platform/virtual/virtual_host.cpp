@@ -32,7 +32,7 @@ struct Run {
   int64_t now = 0;
   std::vector<KeyChange> keys;  // in time order
   std::size_t next_key = 0;
-  uint64_t audio_frames = 0;    // frames handed to on_audio so far
+  uint64_t audio_frames = 0;  // frames handed to on_audio so far
   std::vector<std::string> trace;
 } run;
 
@@ -42,8 +42,10 @@ void DeliverKeys(int64_t t) {
   while (run.next_key < run.keys.size() && run.keys[run.next_key].at <= t) {
     const KeyChange& k = run.keys[run.next_key++];
     run.now = k.at;
-    if (k.down) pc::TheKeyboard().Press(k.scan, k.character);
-    else pc::TheKeyboard().Release(k.scan);
+    if (k.down)
+      pc::TheKeyboard().Press(k.scan, k.character);
+    else
+      pc::TheKeyboard().Release(k.scan);
   }
 }
 
@@ -52,7 +54,8 @@ void RenderAudio(int64_t t) {
   if (!run.options->on_audio) return;
   const uint64_t wanted = static_cast<uint64_t>(static_cast<__int128>(t) * kAudioRate / 1000000000);
   while (run.audio_frames < wanted) {
-    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kAudioChunk, wanted - run.audio_frames));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<uint64_t>(kAudioChunk, wanted - run.audio_frames));
     audio_buffer.resize(n * 2);
     sound::Pull(audio_buffer.data(), n);
     run.options->on_audio(audio_buffer.data(), n);
@@ -98,7 +101,8 @@ int64_t EndTime() { return run.now; }
 bool ParseStartTime(const std::string& text, int64_t& ns) {
   unsigned h, m, s, hh;
   char tail;
-  if (text.size() != 11 || std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4) return false;
+  if (text.size() != 11 || std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4)
+    return false;
   if (h > 23 || m > 59 || s > 59 || hh > 99) return false;
   ns = ((static_cast<int64_t>(h) * 3600 + m * 60 + s) * 100 + hh) * 10000000;
   return true;
@@ -125,9 +129,12 @@ bool ParseKeys(const std::string& text, std::vector<KeyEvent>& keys, std::string
     }
     const std::string key(name);
     KeyEvent event{ms, hold, 0, 0};
-    if (key == "esc") event = {ms, hold, 27, pc::kScanEsc};
-    else if (key == "space") event = {ms, hold, 32, pc::kScanSpace};
-    else if (key == "enter") event = {ms, hold, 13, pc::kScanEnter};
+    if (key == "esc")
+      event = {ms, hold, 27, pc::kScanEsc};
+    else if (key == "space")
+      event = {ms, hold, 32, pc::kScanSpace};
+    else if (key == "enter")
+      event = {ms, hold, 13, pc::kScanEnter};
     else if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
       event = {ms, hold, static_cast<uint8_t>(key[0]), pc::ScanCodeFor(key[0])};
     else {
@@ -152,9 +159,11 @@ bool ParseFrames(const std::string& text, Options& options) {
     }
     unsigned long long a = 0, b = 0;
     int used = 0;
-    if (std::sscanf(item.c_str(), "%llu-%llu%n", &a, &b, &used) == 2 && static_cast<std::size_t>(used) == item.size()) {
+    if (std::sscanf(item.c_str(), "%llu-%llu%n", &a, &b, &used) == 2 &&
+        static_cast<std::size_t>(used) == item.size()) {
       if (b < a || b - a > 10000000) return false;
-    } else if (std::sscanf(item.c_str(), "%llu%n", &a, &used) == 1 && static_cast<std::size_t>(used) == item.size()) {
+    } else if (std::sscanf(item.c_str(), "%llu%n", &a, &used) == 1 &&
+               static_cast<std::size_t>(used) == item.size()) {
       b = a;
     } else {
       return false;

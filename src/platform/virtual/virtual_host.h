@@ -14,24 +14,24 @@
 namespace vhost {
 
 struct KeyEvent {
-  int64_t down_ms;   // virtual millisecond at which the key goes down
-  int64_t hold_ms;   // it goes up this much later
-  uint8_t character; // BIOS character code (Esc = 27)
-  uint8_t scan;      // make code of scan code set 1 (Esc = 1)
+  int64_t down_ms;    // virtual millisecond at which the key goes down
+  int64_t hold_ms;    // it goes up this much later
+  uint8_t character;  // BIOS character code (Esc = 27)
+  uint8_t scan;       // make code of scan code set 1 (Esc = 1)
 };
 
 struct Options {
-  std::vector<std::string> words;               // the command-line words
+  std::vector<std::string> words;                           // the command-line words
   int64_t start_time_of_day_ns = 12LL * 3600 * 1000000000;  // 12:00:00.00
   std::vector<KeyEvent> keys;
-  std::string program;                          // "" = the running executable
+  std::string program;  // "" = the running executable
   // Frames to hand to on_frame (all when frames_all).
   bool frames_all = false;
   std::set<uint64_t> frames;
   std::function<void(uint64_t n, const pc::Picture&)> on_frame;
   // Interleaved 48000 Hz stereo float samples, in step with virtual time.
   std::function<void(const float* samples, std::size_t frames)> on_audio;
-  bool keep_trace = true;                       // collect trace lines in memory
+  bool keep_trace = true;  // collect trace lines in memory
   std::function<void(const std::string& line)> on_trace;
 };
 
