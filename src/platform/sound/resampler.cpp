@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sound {
 namespace {
@@ -20,9 +25,54 @@ double BesselI0(double x) {
   return sum;
 }
 
+constexpr int kFilterTaps = 2 * Resampler::kHalfTaps;
+
+// Dot products of one kernel row with kFilterTaps input frames, in four
+// partial sums (lanes) added at the end. The order differs from a plain loop
+// by float rounding only, far below a 16-bit step; the portable loops do the
+// same operations in the same order as the SSE2 ones, so every build gives
+// the same bits.
+float DotMono(const float* w, const float* x) {
+  alignas(16) float lanes[4] = {};
+#if defined(__SSE2__)
+  __m128 acc = _mm_setzero_ps();
+  for (int k = 0; k < kFilterTaps; k += 4)
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(w + k), _mm_loadu_ps(x + k)));
+  _mm_store_ps(lanes, acc);
+#else
+  for (int k = 0; k < kFilterTaps; k += 4)
+    for (int j = 0; j < 4; ++j) lanes[j] += w[k + j] * x[k + j];
+#endif
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+// x holds interleaved left and right: each weight serves a pair.
+void DotStereo(const float* w, const float* x, float* left, float* right) {
+  alignas(16) float lanes[4] = {};
+#if defined(__SSE2__)
+  __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps();
+  for (int k = 0; k < kFilterTaps; k += 4) {
+    const __m128 wk = _mm_loadu_ps(w + k);
+    acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_unpacklo_ps(wk, wk), _mm_loadu_ps(x + 2 * k)));
+    acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_unpackhi_ps(wk, wk), _mm_loadu_ps(x + 2 * k + 4)));
+  }
+  _mm_store_ps(lanes, _mm_add_ps(acc0, acc1));
+#else
+  float high[4] = {};
+  for (int k = 0; k < kFilterTaps; k += 4)
+    for (int j = 0; j < 4; ++j) {
+      lanes[j] += w[k + j / 2] * x[2 * k + j];
+      high[j] += w[k + 2 + j / 2] * x[2 * k + 4 + j];
+    }
+  for (int j = 0; j < 4; ++j) lanes[j] += high[j];
+#endif
+  *left = lanes[0] + lanes[2];
+  *right = lanes[1] + lanes[3];
+}
+
 }  // namespace
 
-Resampler::Resampler(int in_rate, int out_rate, int channels)
+Resampler::Resampler(int in_rate, int out_rate, int channels, bool per_phase)
     : in_rate_(in_rate), out_rate_(out_rate), channels_(channels), kernel_((kPhases + 1) * kTaps) {
   // The stop band starts at the card's Nyquist frequency; the transition
   // band the window's length allows lies just below it.
@@ -48,6 +98,20 @@ Resampler::Resampler(int in_rate, int out_rate, int channels)
     // Unity gain at DC in every phase: a constant stays constant.
     for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(values[k] / sum);
   }
+  // frac_ only ever holds multiples of the rates' greatest common divisor.
+  step_ = std::gcd(in_rate_, out_rate_);
+  if (per_phase && out_rate_ / step_ <= kMaxFixedPhases) {
+    const int64_t fractions = out_rate_ / step_;
+    phase_kernel_.resize(static_cast<std::size_t>(fractions) * kTaps);
+    for (int64_t f = 0; f < fractions; ++f) {
+      const int64_t scaled = f * step_ * kPhases;
+      const float* a = &kernel_[static_cast<std::size_t>(scaled / out_rate_) * kTaps];
+      const float* b = a + kTaps;
+      const double blend = static_cast<double>(scaled % out_rate_) / static_cast<double>(out_rate_);
+      float* row = &phase_kernel_[static_cast<std::size_t>(f) * kTaps];
+      for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(a[k] + blend * (double{b[k]} - a[k]));
+    }
+  }
   // The frames before the first are silence.
   input_.reserve(static_cast<std::size_t>(kTaps + kMaxBlock) * channels_);
   input_.assign(static_cast<std::size_t>(kHalfTaps - 1) * channels_, 0.0f);
@@ -69,6 +133,34 @@ float* Resampler::Append(std::size_t n) {
 }
 
 void Resampler::Produce(float* out, std::size_t frames) {
+  if (phase_kernel_.empty())
+    ProduceBlended(out, frames);
+  else
+    ProduceFixed(out, frames);
+  // Keep only the frames that later outputs can still reach.
+  const int64_t keep_from = pos_ - kHalfTaps + 1;
+  if (keep_from > base_) {
+    const std::size_t drop = static_cast<std::size_t>(keep_from - base_) * channels_;
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(std::min(drop, input_.size())));
+    base_ = keep_from;
+  }
+}
+
+void Resampler::ProduceFixed(float* out, std::size_t frames) {
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float* w = &phase_kernel_[static_cast<std::size_t>(frac_ / step_) * kTaps];
+    const float* x = &input_[static_cast<std::size_t>(pos_ - kHalfTaps + 1 - base_) * channels_];
+    if (channels_ == 1)
+      out[2 * i] = out[2 * i + 1] = DotMono(w, x);
+    else
+      DotStereo(w, x, &out[2 * i], &out[2 * i + 1]);
+    frac_ += in_rate_;
+    pos_ += frac_ / out_rate_;
+    frac_ %= out_rate_;
+  }
+}
+
+void Resampler::ProduceBlended(float* out, std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) {
     // Kernel row and blend between neighbouring rows, both from integers.
     const int64_t scaled = frac_ * kPhases;
@@ -98,13 +190,6 @@ void Resampler::Produce(float* out, std::size_t frames) {
     frac_ += in_rate_;
     pos_ += frac_ / out_rate_;
     frac_ %= out_rate_;
-  }
-  // Keep only the frames that later outputs can still reach.
-  const int64_t keep_from = pos_ - kHalfTaps + 1;
-  if (keep_from > base_) {
-    const std::size_t drop = static_cast<std::size_t>(keep_from - base_) * channels_;
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(std::min(drop, input_.size())));
-    base_ = keep_from;
   }
 }
 

@@ -4,6 +4,13 @@
 //
 // Deterministic: the position moves in exact integer steps of in/out, and
 // the same input gives the same output however the calls are split.
+//
+// Where the two rates share a large divisor (44100 and 22050 against 48000
+// repeat every 160 or 320 output frames), the output instants fall on few
+// distinct fractions; each gets its own kernel, blended between the two
+// nearest table rows once when the resampler is made, so an output frame is
+// one dot product instead of two and a blend. Other ratios (the Gravis
+// card's voice-dependent rates) blend per frame.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +23,8 @@ class Resampler {
  public:
   // in_rate <= out_rate; channels 1 or 2. Output is always stereo (mono is
   // copied to both sides).
-  Resampler(int in_rate, int out_rate, int channels);
+  // per_phase false always blends per frame (for comparing the two ways).
+  Resampler(int in_rate, int out_rate, int channels, bool per_phase = true);
 
   // How many more input frames Produce(frames) needs beyond those pushed.
   std::size_t InputNeeded(std::size_t out_frames) const;
@@ -36,11 +44,21 @@ class Resampler {
  private:
   static constexpr int kTaps = 2 * kHalfTaps;
   static constexpr int kPhases = 512;
+  // The most distinct output fractions that get a kernel of their own
+  // (at 64 taps, 128 KB of kernels).
+  static constexpr int64_t kMaxFixedPhases = 512;
+
+  void ProduceBlended(float* out, std::size_t frames);
+  void ProduceFixed(float* out, std::size_t frames);
 
   int64_t in_rate_, out_rate_;
   int channels_;
   std::vector<float> kernel_;  // (kPhases + 1) rows of kTaps
-  std::vector<float> input_;   // interleaved frames; input_[0] is frame base_
+  // With a kernel per output fraction: frac_ / step_ picks the row of
+  // phase_kernel_ (out_rate_ / step_ rows of kTaps); empty otherwise.
+  std::vector<float> phase_kernel_;
+  int64_t step_ = 1;
+  std::vector<float> input_;  // interleaved frames; input_[0] is frame base_
   int64_t base_ = 0;
   int64_t pos_ = 0;   // the frame at or before the next output instant
   int64_t frac_ = 0;  // how far past pos_, in 1/out_rate_ frames
