@@ -170,20 +170,12 @@ void Resampler::ProduceBlended(float* out, std::size_t frames) {
     const float* b = a + kTaps;
     const float* x = &input_[static_cast<std::size_t>(pos_ - kHalfTaps + 1 - base_) * channels_];
     if (channels_ == 1) {
-      float ya = 0, yb = 0;
-      for (int k = 0; k < kTaps; ++k) {
-        ya += a[k] * x[k];
-        yb += b[k] * x[k];
-      }
+      const float ya = DotMono(a, x), yb = DotMono(b, x);
       out[2 * i] = out[2 * i + 1] = ya + blend * (yb - ya);
     } else {
-      float la = 0, lb = 0, ra = 0, rb = 0;
-      for (int k = 0; k < kTaps; ++k) {
-        la += a[k] * x[2 * k];
-        lb += b[k] * x[2 * k];
-        ra += a[k] * x[2 * k + 1];
-        rb += b[k] * x[2 * k + 1];
-      }
+      float la, ra, lb, rb;
+      DotStereo(a, x, &la, &ra);
+      DotStereo(b, x, &lb, &rb);
       out[2 * i] = la + blend * (lb - la);
       out[2 * i + 1] = ra + blend * (rb - ra);
     }
