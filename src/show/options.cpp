@@ -1,5 +1,7 @@
 #include "show/options.h"
 
+#include <cstddef>
+
 #include "platform/pc.h"
 
 namespace show {
@@ -75,7 +77,10 @@ void ParseOptions() {
   const std::string first = words.empty() ? std::string() : words[0];
   SoundOff = 1;
   CardChoice = kNoCardGiven;
-  int16_t unmatched = static_cast<int16_t>(words.size());
+  // The PC's count is 16 bits, but a DOS command line of 127 characters can
+  // never hold enough words to wrap it; Linux argv can, so the count here is
+  // wide enough that two or more words always stay "invalid options".
+  std::size_t unmatched = words.size();
   if (first == "?") {
     PrintOptions();
     pc::Exit(0);

@@ -26,6 +26,13 @@ const std::string kBanner = "\nDramor - Demo @ B\xc3\xa5nu dor\n";
 const std::string kInvalid = kBanner + "\ninvalid options\n" + kOptions;
 const std::string kChoose = kBanner + "\nplease chose sound-card\n" + kOptions;
 
+// `first` followed by `more` further words "x".
+std::vector<std::string> Words(const std::string& first, std::size_t more) {
+  std::vector<std::string> words(more + 1, "x");
+  words[0] = first;
+  return words;
+}
+
 TEST(CommandLine, HelpAndMessageEnds) {
   struct Case {
     std::vector<std::string> args;
@@ -46,6 +53,10 @@ TEST(CommandLine, HelpAndMessageEnds) {
       {{"-?"}, &kInvalid},
       {{"sb16x"}, &kInvalid},
       {{"nosoun"}, &kInvalid},
+      // A DOS command line never holds enough words to wrap a 16-bit count;
+      // Linux argv does, and the count must not wrap to "no extra words".
+      {Words("sb16", 65536), &kInvalid},
+      {Words("x", 32767), &kInvalid},
   };
   for (const Case& c : cases) {
     const std::string trace = testing_support::MakeScratchDir("cmdline") + "/trace.txt";
@@ -54,6 +65,8 @@ TEST(CommandLine, HelpAndMessageEnds) {
     const auto r = RunProgram(kRecorder, args);
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "]";
+    if (c.args.size() > 8)
+      shown = "[" + c.args[0] + "] and " + std::to_string(c.args.size() - 1) + " more words";
     EXPECT_EQ(r.exit_code, 0) << shown;
     EXPECT_EQ(r.out, *c.expected) << shown;
     EXPECT_EQ(r.err, "") << shown;
