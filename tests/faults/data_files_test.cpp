@@ -91,14 +91,17 @@ class BrokenDataFile : public testing::TestWithParam<Case> {};
 
 TEST_P(BrokenDataFile, EndsAsTheFailureRulesSay) {
   const Case& c = GetParam();
-  // Root reads files of mode 000: as root, the recorder runs as nobody.
+  // Root reads files of mode 000: as root, the recorder runs as nobody, from
+  // a folder that nobody can reach wherever the checkout lies.
   std::vector<std::string> runner;
+  faults::Reach reach = faults::Reach::kBuildFolder;
   if (c.fault == Fault::kUnreadable && ::geteuid() == 0) {
     if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "root reads files of mode 000, and no setpriv";
     runner = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    reach = faults::Reach::kEveryUser;
   }
   const std::string name = std::string(FaultName(c.fault)) + "-" + c.file + "-" + c.word;
-  const ShowFolder folder(name, {c.file});
+  const ShowFolder folder(name, {c.file}, reach);
   switch (c.fault) {
     case Fault::kMissing: break;
     case Fault::kFolder: std::filesystem::create_directory(folder.File(c.file)); break;

@@ -14,10 +14,22 @@ namespace faults {
 // Every file the show reads, as the build lays them beside the programs.
 extern const std::vector<std::string> kShowFiles;
 
+// Where a show folder lies: in the build folder's scratch area, or in a
+// fresh temporary folder that every user can reach, for a run as another
+// user (the checkout may lie in a home folder of mode 700 that user cannot
+// enter).
+enum class Reach { kBuildFolder, kEveryUser };
+
 class ShowFolder {
  public:
   // Copies the recorder and every file of kShowFiles except `left_out`.
-  explicit ShowFolder(const std::string& name, const std::vector<std::string>& left_out = {});
+  explicit ShowFolder(const std::string& name, const std::vector<std::string>& left_out = {},
+                      Reach reach = Reach::kBuildFolder);
+  // A folder of every user's is removed again; the build folder's stay for
+  // a look after a failure.
+  ~ShowFolder();
+  ShowFolder(const ShowFolder&) = delete;
+  ShowFolder& operator=(const ShowFolder&) = delete;
 
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
@@ -30,6 +42,7 @@ class ShowFolder {
 
  private:
   std::string path_;
+  bool remove_ = false;
 };
 
 // The exit logo as the recorder prints it (not a terminal: no clear sequence).
