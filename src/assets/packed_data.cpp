@@ -76,23 +76,12 @@ void OpenPackedData() {
 }
 
 std::size_t DecodePcxPixels(const uint8_t* data, std::size_t size, screen::ScreenPage page) {
-  std::size_t in = 0, out = 0;
-  while (out < screen::kPageBytes && in < size) {
-    const uint8_t b = data[in++];
-    if (b < kPcxRunFlag) {
-      page[out++] = b;
-      continue;
-    }
-    // A run byte at the very end of the data has no value to repeat.
-    if (in == size) break;
-    const uint8_t value = data[in++];
-    // A run that crosses the page's end is cut there. A run of length 0
-    // (the byte 192) writes nothing but still takes its value byte.
-    const std::size_t count = std::min<std::size_t>(b - kPcxRunFlag, screen::kPageBytes - out);
-    std::memset(page + out, value, count);
-    out += count;
-  }
-  return out;
+  static_assert(kPcxPixels == screen::kPageBytes);
+  // A run is written as one block fill.
+  const auto fill = [page](std::size_t at, uint8_t value, std::size_t count) {
+    std::memset(page + at, value, count);
+  };
+  return ReadPcxRuns(data, size, fill).pixels;
 }
 
 void LoadPcxImage(int16_t index, screen::ScreenPage page, bool setPalette) {

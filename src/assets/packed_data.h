@@ -28,9 +28,6 @@ void SetPackedName(int k, const char* name);
 void OpenPackedData();
 void LoadPcxImage(int16_t index, screen::ScreenPage page, bool setPalette);
 
-// The buffer LoadPcxImage reads the encoded pixels into: one block read.
-inline constexpr std::size_t kPcxReadBytes = 65535;
-
 // Decodes run-length pixel data into a 64000-byte page, stopping at the page's
 // end or at the end of the data, whichever comes first; returns the number of
 // pixels written. Pixels beyond that count keep what they held.

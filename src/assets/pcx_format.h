@@ -3,6 +3,8 @@
 // the picture generator writes it and the packer checks it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "assets/little_endian.h"
@@ -16,6 +18,39 @@ inline constexpr uint8_t kPcxRunFlag = 0xC0;
 inline constexpr int kPcxMaxRun = 63;
 // The byte that usually stands between the pixel data and the palette.
 inline constexpr uint8_t kPcxPaletteMarker = 0x0C;
+// The show's loader reads the encoded pixels with one block read of this
+// many bytes; a picture whose pixels need more loses its last ones.
+inline constexpr std::size_t kPcxReadBytes = 65535;
+inline constexpr std::size_t kPcxPixels = 320 * 200;
+
+struct PcxRunsRead {
+  std::size_t bytes;   // encoded bytes taken
+  std::size_t pixels;  // pixels given
+};
+
+// Walks run-length pixel data and hands each run (or single pixel) to
+// put(first_pixel, value, count), up to 64000 pixels or the data's end,
+// whichever comes first. A run that crosses the 64000th pixel is cut there; a
+// run of length 0 (the byte 192) gives nothing but still takes its value
+// byte; a run byte that is the data's last byte has no value and is dropped.
+template <typename Put>
+constexpr PcxRunsRead ReadPcxRuns(const uint8_t* data, std::size_t size, Put&& put) {
+  std::size_t in = 0, out = 0;
+  while (out < kPcxPixels && in < size) {
+    const uint8_t b = data[in++];
+    if (b < kPcxRunFlag) {
+      put(out, b, std::size_t{1});
+      ++out;
+      continue;
+    }
+    if (in == size) break;
+    const uint8_t value = data[in++];
+    const std::size_t count = std::min<std::size_t>(b - kPcxRunFlag, kPcxPixels - out);
+    put(out, value, count);
+    out += count;
+  }
+  return {in, out};
+}
 
 struct PcxHeader {
   uint8_t manufacturer;    // 10

@@ -9,6 +9,7 @@
 
 #include "assets/packed_data.h"
 #include "assets/packed_trailer.h"
+#include "assets/pcx_format.h"
 #include "pc_session.h"
 #include "pcx_encoder.h"
 #include "pcx_fixtures.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace assets_test;
+using assets::kPcxReadBytes;
 
 const std::string kPacker = DRAMOR_BINARY_DIR "/dramor-pack";
 
@@ -99,9 +101,23 @@ TEST(Packer, TheShowsOwnPictureLoadsTheSamePackedAndPlain) {
   EXPECT_EQ(dac, packed_dac);
 }
 
+// A picture whose pixel data take exactly `bytes` bytes (64000 or more): no
+// two neighbours alike, so there are no runs, and bytes - 64000 pixels of
+// value 200, each of which takes a run of one (two bytes).
+std::vector<uint8_t> PictureOfEncodedSize(std::size_t bytes) {
+  const std::size_t costly = bytes - screen::kPageBytes;
+  std::vector<uint8_t> pixels(screen::kPageBytes);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 2 ? 1 : (i / 2 < costly ? 200 : 2);
+  const std::vector<uint8_t> palette = TestPalette(0);
+  std::vector<uint8_t> file = pcx::EncodeShowPicture(pixels.data(), palette.data());
+  EXPECT_EQ(file.size(), 128 + bytes + 769);
+  return file;
+}
+
 struct RefusalCase {
   const char* what;
   std::vector<std::string> pictures;
+  const char* reason = "";  // part of the message, after the file's name
 };
 
 TEST(Packer, RefusesWhatTheShowCouldNotRead) {
@@ -112,12 +128,31 @@ TEST(Packer, RefusesWhatTheShowCouldNotRead) {
   wide[8] = 0x7F;  // x_max 383: not 320 wide
   WriteBytes("wide.pcx", wide);
   WriteBytes("tiny.pcx", std::vector<uint8_t>(200, 10));
+  // Noise needs about 80000 bytes of pixel data; the show reads 65535.
+  std::vector<uint8_t> noise_pixels(screen::kPageBytes);
+  uint32_t state = 1;
+  for (uint8_t& p : noise_pixels) p = static_cast<uint8_t>((state = state * 134775813 + 1) >> 24);
+  WriteBytes("noise.pcx", pcx::EncodeShowPicture(noise_pixels.data(), TestPalette(0).data()));
+  WriteBytes("one-too-many.pcx", PictureOfEncodedSize(kPcxReadBytes + 1));
+  std::vector<uint8_t> no_palette = ShowPicture(0);
+  no_palette[no_palette.size() - 769] = 0;  // the 0Ch before the palette
+  WriteBytes("no-palette.pcx", no_palette);
+  // Pixel data that run out: the show would decode the palette as pixels.
+  std::vector<uint8_t> cut = ShowPicture(0);
+  cut.erase(cut.begin() + 1000, cut.end() - 769);
+  WriteBytes("cut.pcx", cut);
   const RefusalCase cases[] = {
       {"no picture", {}},
       {"25 pictures", std::vector<std::string>(25, dir / "good.pcx")},
-      {"a picture of another size", {dir / "wide.pcx"}},
-      {"a file too short for a picture", {dir / "tiny.pcx"}},
+      {"a picture of another size", {dir / "wide.pcx"}, "not a 320 x 200 PCX picture"},
+      {"a file too short for a picture", {dir / "tiny.pcx"}, "too short"},
       {"a missing picture", {dir / "absent.pcx"}},
+      {"noise", {dir / "good.pcx", dir / "noise.pcx"}, "more than the 65535 that the show reads"},
+      {"one byte more than the show reads",
+       {dir / "one-too-many.pcx"},
+       "its pixel data take 65536 bytes, more than the 65535 that the show reads"},
+      {"no 256-colour palette", {dir / "no-palette.pcx"}, "no 256-colour palette"},
+      {"pixel data that end early", {dir / "cut.pcx"}, "pixel data end after"},
   };
   for (const RefusalCase& c : cases) {
     std::vector<std::string> args{dir / "packed", dir / "program"};
@@ -125,12 +160,19 @@ TEST(Packer, RefusesWhatTheShowCouldNotRead) {
     const auto run = testing_support::RunProgram(kPacker, args);
     EXPECT_EQ(run.exit_code, 1) << c.what;
     EXPECT_FALSE(run.err.empty()) << c.what;
+    if (*c.reason) {
+      EXPECT_EQ(run.err.rfind("dramor-pack: " + c.pictures.back() + ": ", 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "packed")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "packed.tmp")) << c.what;
   }
-  // 24 pictures fit.
+  // 24 pictures fit, and pixel data of exactly the 65535 bytes the show reads.
+  WriteBytes("just-fits.pcx", PictureOfEncodedSize(kPcxReadBytes));
   const auto run = testing_support::RunProgram(kPacker, [&] {
     std::vector<std::string> args{dir / "packed", dir / "program"};
-    for (int i = 0; i < 24; ++i) args.push_back(dir / "good.pcx");
+    for (int i = 0; i < 23; ++i) args.push_back(dir / "good.pcx");
+    args.push_back(dir / "just-fits.pcx");
     return args;
   }());
   EXPECT_EQ(run.exit_code, 0) << run.err;

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "pcx_check.h"
 #include "pcx_encoder.h"
 
 namespace {
@@ -403,6 +405,11 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<uint8_t> file = pcx::EncodeShowPicture(pixels.data(), palette.data());
+  // A picture the show would show only in part never reaches data/.
+  if (const std::string problem = pcx::ShowPictureProblem(file); !problem.empty()) {
+    std::fprintf(stderr, "make_picture: %s: %s\n", argv[1], problem.c_str());
+    return 1;
+  }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   if (!out.flush()) {

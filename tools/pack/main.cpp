@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/packed_trailer.h"
-#include "assets/pcx_format.h"
+#include "pcx_check.h"
 
 namespace {
 
@@ -22,20 +22,13 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
   return !in.bad();
 }
 
-// The show decodes exactly what the header promises it: a 320 x 200 picture
-// with one 8-bit plane, its palette in the last 768 bytes.
+// A picture the show would decode only in part is refused, naming the file
+// and the reason.
 bool CheckPicture(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < assets::kPcxHeaderBytes + 1 + assets::kPcxPaletteBytes) {
-    std::fprintf(stderr, "dramor-pack: %s: too short for a PCX picture\n", path.c_str());
-    return false;
-  }
-  assets::PcxHeader header;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  if (!assets::IsShowPicture(header)) {
-    std::fprintf(stderr, "dramor-pack: %s: not a 320 x 200 PCX picture with one 8-bit plane\n", path.c_str());
-    return false;
-  }
-  return true;
+  const std::string problem = pcx::ShowPictureProblem(bytes);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "dramor-pack: %s: %s\n", path.c_str(), problem.c_str());
+  return false;
 }
 
 }  // namespace
