@@ -135,7 +135,7 @@ void ShiftStrip() {
 
 void FeedGlyph() {
   GlyphTimer = Wrap16(GlyphTimer + 1);
-  if (GlyphTimer < 9) return;
+  if (GlyphTimer < kFramesPerGlyph) return;
   GlyphTimer = 0;
   // A text shorter than the feed's starting index is read only where it
   // holds bytes: one character repeats, an empty text feeds nothing.

@@ -14,6 +14,8 @@ inline constexpr uint16_t kStripLast = 63600;
 inline constexpr int16_t kGlyphX = 310;
 inline constexpr int16_t kGlyphY = 190;
 inline constexpr int16_t kFramesToShow = 10000;
+// A glyph enters the strip every ninth frame, nine pixels behind the last.
+inline constexpr int16_t kFramesPerGlyph = 9;
 inline constexpr int16_t kFullVolume = 65;
 
 extern double CurveTurn;
