@@ -16,6 +16,7 @@
 #include "assets/pcx_format.h"
 #include "pc_session.h"
 #include "pcx_fixtures.h"
+#include "scenes/curve_scroller.h"
 #include "screen/pages.h"
 
 namespace {
@@ -33,13 +34,22 @@ TEST(ShowData, FontHoldsExactlyFiftySixGlyphsOfPixelCharacters) {
   EXPECT_EQ(std::count(font.begin(), font.end(), 26), 0);
 }
 
-TEST(ShowData, CurveScrollerTextIsOneLineOfDrawableCharacters) {
+// The scene shows one glyph at its start and one every ninth frame of the
+// 10000 before its fade; the whole text, its closing words included, must
+// have entered by then, with a few glyphs to spare.
+TEST(ShowData, CurveScrollerTextIsOneLineOfDrawableCharactersThatFitsItsScene) {
   const std::vector<uint8_t> text = ReadBytes(kData + "i01.das");
-  EXPECT_GE(text.size(), 1500u);
-  EXPECT_LE(text.size(), 3000u);
+  const std::size_t seen = 1 + scenes::kFramesToShow / scenes::kFramesPerGlyph;
+  EXPECT_GE(text.size(), 500u);
+  EXPECT_LE(text.size() + 5, seen);
   for (std::size_t i = 0; i < text.size(); ++i)
     ASSERT_TRUE(Drawable(text[i])) << "byte " << i << ": " << int(text[i]);
-  EXPECT_NE(std::string(text.begin(), text.end()).find("DRAMOR"), std::string::npos);
+  const std::string words(text.begin(), text.end());
+  EXPECT_NE(words.find("DRAMOR"), std::string::npos);
+  // It ends with the words that announce its start coming round again.
+  const std::size_t again = words.find("START AGAIN");
+  ASSERT_NE(again, std::string::npos);
+  EXPECT_GT(again, text.size() - 100);
 }
 
 TEST(ShowData, ClosingTextLinesFitTheScreenAndAreCentred) {

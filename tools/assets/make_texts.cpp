@@ -3,7 +3,9 @@
 // scroll: the curve scroller's text, one long line. Lines of a paragraph are
 // joined with one space, paragraphs (blank lines between) with five, and the
 // text ends with five spaces so that its end and its start, which follow each
-// other on screen, stand apart.
+// other on screen, stand apart. The whole of it must enter the strip before
+// the scene fades: one glyph at the start and one every ninth frame of its
+// 10000 frames, 1112 in all; a longer text would be cut off on screen.
 // lines: the closing text, each line centred in 31 columns (the 32nd glyph of
 // a line on screen is its line feed) and ended with a single line feed.
 //
@@ -15,11 +17,13 @@
 #include <vector>
 
 #include "assets/glyph_table.h"
+#include "scenes/curve_scroller.h"
 
 namespace {
 
 constexpr std::size_t kLineColumns = 31;
-constexpr std::size_t kScrollMin = 1500, kScrollMax = 3000;
+constexpr std::size_t kScrollMin = 500;
+constexpr std::size_t kScrollMax = 1 + scenes::kFramesToShow / scenes::kFramesPerGlyph;
 constexpr std::size_t kLinesMin = 60, kLinesMax = 120;
 const std::string kParagraphGap(5, ' ');
 
