@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +33,93 @@ TEST(ShowData, FontHoldsExactlyFiftySixGlyphsOfPixelCharacters) {
   const long pixels = std::count(font.begin(), font.end(), '0') + std::count(font.begin(), font.end(), '1');
   EXPECT_EQ(pixels, assets::kGlyphCount * assets::kGlyphBytes);
   EXPECT_EQ(std::count(font.begin(), font.end(), 26), 0);
+}
+
+// The glyphs of fnt.dat, 64 pixels each, lit or not.
+std::vector<std::vector<bool>> ShowGlyphs() {
+  std::vector<std::vector<bool>> glyphs(assets::kGlyphCount + 1);
+  int n = 0;
+  for (uint8_t c : ReadBytes(kData + "fnt.dat")) {
+    if ((c != '0' && c != '1') || n >= assets::kGlyphCount * 64) continue;
+    glyphs[1 + n / 64].push_back(c == '1');
+    ++n;
+  }
+  return glyphs;
+}
+
+// Labels the 4-connected regions of pixels that are `lit` (or unlit): 0 for
+// the other kind, 1, 2, ... for the regions.
+std::vector<int> Regions(const std::vector<bool>& glyph, bool lit) {
+  std::vector<int> label(64, 0);
+  int next = 0;
+  for (int start = 0; start < 64; ++start) {
+    if (glyph[start] != lit || label[start]) continue;
+    std::vector<int> stack{start};
+    label[start] = ++next;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      const int x = p % 8, y = p / 8;
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy, q = ny * 8 + nx;
+        if (nx < 0 || nx > 7 || ny < 0 || ny > 7 || glyph[q] != lit || label[q]) continue;
+        label[q] = next;
+        stack.push_back(q);
+      }
+    }
+  }
+  return label;
+}
+
+// The ring of the title's \x8F (glyph 37): an unlit hole enclosed by lit
+// pixels that stand apart from the letter below them, side by side and top
+// to bottom; a ring that sits flat on the apex reads as a taller A.
+TEST(ShowData, TheRingOfTheAWithRingIsAClosedLoopApartFromTheLetter) {
+  const auto glyphs = ShowGlyphs();
+  const std::vector<bool>& ring_a = glyphs[assets::GlyphIndex(0x8F)];
+  ASSERT_EQ(ring_a.size(), 64u);
+  const std::vector<int> lit = Regions(ring_a, true), unlit = Regions(ring_a, false);
+  // Unlit regions that reach the glyph's edge are outside; any other is a hole.
+  std::set<int> outside;
+  for (int p = 0; p < 64; ++p)
+    if (unlit[p] && (p % 8 == 0 || p % 8 == 7 || p / 8 == 0 || p / 8 == 7)) outside.insert(unlit[p]);
+  // The lit regions each hole borders on; a ring is the one region around a hole.
+  std::map<int, std::set<int>> borders;
+  for (int p = 0; p < 64; ++p) {
+    if (!unlit[p] || outside.count(unlit[p])) continue;
+    const int x = p % 8, y = p / 8;
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx >= 0 && nx < 8 && ny >= 0 && ny < 8 && lit[ny * 8 + nx])
+        borders[unlit[p]].insert(lit[ny * 8 + nx]);
+    }
+  }
+  int ring = 0;
+  for (const auto& [hole, around] : borders)
+    if (around.size() == 1) ring = *around.begin();
+  ASSERT_NE(ring, 0) << "no hole is held by a ring of its own";
+  int lowest_ring_row = 0, ring_pixels = 0, body_pixels = 0;
+  for (int p = 0; p < 64; ++p) {
+    if (lit[p] == ring) lowest_ring_row = std::max(lowest_ring_row, p / 8), ++ring_pixels;
+    if (lit[p] && lit[p] != ring) ++body_pixels;
+  }
+  EXPECT_LE(lowest_ring_row, 2) << "the ring stands above the letter, apart from it";
+  EXPECT_GE(body_pixels, 2 * ring_pixels) << "below the ring stands the letter";
+  EXPECT_NE(ring_a, glyphs[assets::GlyphIndex('A')]);
+}
+
+// Every glyph differs from every other in at least two pixels (the comma and
+// the full stop are the closest pair), so no character can pass for another.
+TEST(ShowData, NoTwoGlyphsOfTheFontLookAlike) {
+  const auto glyphs = ShowGlyphs();
+  for (int a = 1; a < assets::kSpaceGlyph; ++a) {
+    ASSERT_EQ(glyphs[a].size(), 64u) << "glyph " << a;
+    for (int b = a + 1; b < assets::kSpaceGlyph; ++b) {
+      int differ = 0;
+      for (int p = 0; p < 64; ++p) differ += glyphs[a][p] != glyphs[b][p];
+      EXPECT_GE(differ, 2) << "glyphs " << a << " and " << b;
+    }
+  }
 }
 
 // The scene shows one glyph at its start and one every ninth frame of the
