@@ -1,7 +1,9 @@
 // The emulated PC's hardware models on the virtual host.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <tuple>
 
 #include "platform/dac.h"
 #include "platform/keyboard.h"
@@ -171,8 +173,7 @@ void ReadKeysForTenMs() {
 
 TEST(VirtualHost, ScriptedKeysArriveAtTheirMillisecond) {
   vhost::Options o;
-  std::string error;
-  ASSERT_TRUE(vhost::ParseKeys("3:a,3:b,5+2:esc", o.keys, error)) << error;
+  o.keys = {{3, 50, 'a', pc::ScanCodeFor('a')}, {3, 50, 'b', pc::ScanCodeFor('b')}, {5, 2, 27, pc::kScanEsc}};
   key_reads.clear();
   EXPECT_EQ(vhost::Run(o, &ReadKeysForTenMs), 0);
   std::vector<int> chars;
@@ -180,42 +181,33 @@ TEST(VirtualHost, ScriptedKeysArriveAtTheirMillisecond) {
   EXPECT_EQ(chars, (std::vector<int>{-1, -1, 'a', 'b', 27, -1, -1, -1, -1, -1, 0x81}));
 }
 
-TEST(VirtualHost, KeyListAndStartTimeParsing) {
-  struct Case {
-    const char* text;
-    bool ok;
+// Calls into the PC before any run and after one read the default options
+// (noon, no capture), not a null or dangling pointer.
+TEST(VirtualHost, CallsOutsideARunUseTheDefaults) {
+  const auto outside = [] {
+    const pc::DosTime t = pc::GetTime();
+    const pc::DosTime noon = pc::TimeOfDayAt(12LL * 3600 * 1000000000 + host::Now());
+    EXPECT_EQ(std::make_tuple(t.hour, t.minute, t.second, t.hundredths),
+              std::make_tuple(noon.hour, noon.minute, noon.second, noon.hundredths));
+    EXPECT_EQ(host::StartTimeOfDay(), 12LL * 3600 * 1000000000);
+    EXPECT_FALSE(host::ProgramPath().empty());
+    pc::Picture picture{};
+    host::Retrace(0, picture);
+    host::WaitUntil(host::Now() + Ms(1));
   };
-  for (const Case& c : {Case{"0:esc", true}, Case{"100+5:space,200:enter,3:7,4:Q", true},
-                        Case{"x:esc", false}, Case{"10:f1", false}, Case{"10esc", false}, Case{"", false},
-                        Case{"-5:esc", false}, Case{"+5:esc", false}, Case{" 5:esc", false},
-                        Case{"5+-3:esc", false}, Case{"86400000+86400000:esc", true},
-                        Case{"86400001:esc", false}, Case{"99999999999999999999:esc", false}}) {
-    std::vector<vhost::KeyEvent> keys;
-    std::string error;
-    EXPECT_EQ(vhost::ParseKeys(c.text, keys, error), c.ok) << c.text;
+  outside();
+  int frames = 0;
+  {
+    auto options = std::make_unique<vhost::Options>();
+    options->start_time_of_day_ns = Ms(1000);
+    options->frames_all = true;
+    options->on_frame = [&frames](uint64_t, const pc::Picture&) { ++frames; };
+    EXPECT_EQ(vhost::Run(*options, &TenSecondsOfOneMsSteps), 0);
   }
-  int64_t ns = 0;
-  EXPECT_TRUE(vhost::ParseStartTime("23:59:59.99", ns));
-  EXPECT_EQ(ns, ((23LL * 3600 + 59 * 60 + 59) * 100 + 99) * 10000000);
-  for (const char* bad : {"24:00:00.00", "12:00:00", "12:60:00.00", "aa:bb:cc.dd", "12:00:00.000"}) {
-    EXPECT_FALSE(vhost::ParseStartTime(bad, ns)) << bad;
-  }
-}
-
-TEST(VirtualHost, FrameListParsing) {
-  vhost::Options o;
-  ASSERT_TRUE(vhost::ParseFrames("0-2,500,7-7", o));
-  EXPECT_EQ(o.frames, (std::set<uint64_t>{0, 1, 2, 7, 500}));
-  EXPECT_FALSE(o.frames_all);
-  // The largest frame number ends its range without wrapping around.
-  ASSERT_TRUE(vhost::ParseFrames("18446744073709551614-18446744073709551615", o));
-  EXPECT_EQ(o.frames.size(), 7u);
-  ASSERT_TRUE(vhost::ParseFrames("all", o));
-  EXPECT_TRUE(o.frames_all);
-  for (const char* bad : {"", "1,,2", "1-x", "5-3", "0-10000001", "3,", "all,1", "-1", "+5", " 5", "1- 3"}) {
-    vhost::Options none;
-    EXPECT_FALSE(vhost::ParseFrames(bad, none)) << bad;
-  }
+  const int in_run = frames;
+  EXPECT_GT(in_run, 0);
+  outside();
+  EXPECT_EQ(frames, in_run);  // the run's capture ended with it
 }
 
 }  // namespace

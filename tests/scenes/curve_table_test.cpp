@@ -5,6 +5,7 @@
 #include "scenes/scenes.h"
 #include "scenes/time_of_day.h"
 #include "scene_harness.h"
+#include "show_options.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(TimeOfDay, CountsHundredthsSinceMidnightFromTheDosClock) {
   const Case cases[] = {{"00:00:00.00", 0}, {"23:59:59.99", 8639999}, {"12:34:56.78", 4529677}};
   for (const Case& c : cases) {
     vhost::Options o;
-    ASSERT_TRUE(vhost::ParseStartTime(c.start, o.start_time_of_day_ns));
+    ASSERT_TRUE(record::ParseStartTime(c.start, o.start_time_of_day_ns));
     scenetest::RunScene([] { seen_time = scenes::TimeOfDay(); }, o);
     const pc::DosTime t = pc::TimeOfDayAt(o.start_time_of_day_ns);
     const int32_t fields = t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredths;

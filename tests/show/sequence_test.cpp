@@ -9,6 +9,7 @@
 #include "show/exit_logo.h"
 #include "show/random.h"
 #include "show/sequence.h"
+#include "show_options.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ WaitRun RunWait(int16_t ms, const std::string& keys) {
   vhost::Options o;
   std::string error;
   if (!keys.empty()) {
-    EXPECT_TRUE(vhost::ParseKeys(keys, o.keys, error)) << error;
+    EXPECT_TRUE(record::ParseKeys(keys, o.keys, error)) << error;
   }
   wait_ms = ms;
   waited_ns = -1;
@@ -174,7 +175,7 @@ void SeedAndDraw() { show::Randomize(); }
 
 TEST(Random, SeedFromTheClockAndDraws) {
   vhost::Options o;
-  ASSERT_TRUE(vhost::ParseStartTime("13:45:27.50", o.start_time_of_day_ns));
+  ASSERT_TRUE(record::ParseStartTime("13:45:27.50", o.start_time_of_day_ns));
   vhost::Run(o, &SeedAndDraw);
   // DOS shows 13:45:27.50 as 13:45:27.46 (the tick before the instant).
   const uint32_t seed = show::RandSeed;

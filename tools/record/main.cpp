@@ -10,6 +10,7 @@
 
 #include "image_files.h"
 #include "platform/virtual/virtual_host.h"
+#include "show_options.h"
 #include "show/options.h"
 #include "show/sequence.h"
 #include "video.h"
@@ -44,16 +45,17 @@ int main(int argc, char** argv) {
     if (takes_value && i + 1 >= argc) Usage(arg + " needs a value");
     const std::string value = takes_value ? argv[++i] : "";
     if (arg == "--start") {
-      if (!vhost::ParseStartTime(value, options.start_time_of_day_ns)) Usage("bad --start \"" + value + "\"");
+      if (!record::ParseStartTime(value, options.start_time_of_day_ns))
+        Usage("bad --start \"" + value + "\"");
     } else if (arg == "--keys") {
       std::string error;
-      if (!vhost::ParseKeys(value, options.keys, error)) Usage(error);
+      if (!record::ParseKeys(value, options.keys, error)) Usage(error);
     } else if (arg == "--program") {
       options.program = value;
     } else if (arg == "--trace") {
       trace_path = value;
     } else if (arg == "--frames") {
-      if (!vhost::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
+      if (!record::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
       have_frames = true;
     } else if (arg == "--frames-dir") {
       frames_dir = value;

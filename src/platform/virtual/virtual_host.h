@@ -36,20 +36,13 @@ struct Options {
 };
 
 // Resets the emulated PC and runs the show with these options; returns the
-// exit code. Trace lines stay readable until the next run.
+// exit code. Trace lines stay readable until the next run. Outside a run the
+// host behaves as with default options (noon, no keys, no capture).
 int Run(const Options& options, void (*show)());
 
 // "MICROSECONDS EVENT ARGS..." lines of the last run.
 const std::vector<std::string>& Trace();
 // Virtual time of the last run's end, in nanoseconds.
 int64_t EndTime();
-
-// Parses "HH:MM:SS.hh" into nanoseconds since midnight; false when malformed.
-bool ParseStartTime(const std::string& text, int64_t& ns);
-// Parses the recorder's key list ("MS:KEY" or "MS+HOLD:KEY", comma-separated).
-bool ParseKeys(const std::string& text, std::vector<KeyEvent>& keys, std::string& error);
-// Parses the recorder's frame list ("all", or N and FIRST-LAST, comma-separated)
-// into the options' frames; false when malformed.
-bool ParseFrames(const std::string& text, Options& options);
 
 }  // namespace vhost
