@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "music/driver_files.h"
 #include "music/song_control.h"
 #include "platform/host.h"
 #include "platform/pc.h"

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "music/driver_files.h"
 #include "show/options.h"
 
 namespace music {
@@ -58,17 +59,6 @@ uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]) {
   for (std::size_t i = kChannelMapAt; i < kChannelMapAt + kChannelMapBytes; ++i)
     if (header[i] != kUnusedChannel) ++count;
   return count;
-}
-
-const char* DriverFileFor(int16_t card_choice) {
-  switch (card_choice) {
-    case 0: return "SB2x.MSE";
-    case 1: return "gus.mse";
-    case 2: return "sb16.mse";
-    case 3: return "sbpro.mse";
-    case 4: return "sb1x.mse";
-    default: return "";
-  }
 }
 
 void StartSong(int16_t song) {

@@ -1,5 +1,6 @@
 // Song control: a song number becomes music through the emulated PC's sound
-// operations, and StopSong takes it all down again.
+// operations, and StopSong takes it all down again. The scenes call it through
+// this header only; a test links a fake of it in place of dramor_music.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,5 @@ void ResetSongControl();
 
 // The channel-map bytes (header offsets 81 to 112) other than 255.
 uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]);
-
-// The driver file for a card choice; empty for a choice without one.
-const char* DriverFileFor(int16_t card_choice);
 
 }  // namespace music
