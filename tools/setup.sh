@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, then configures and builds
-# into build/. Sourced by ./run and ./run-tests.
+# tools/setup.sh [show|all]: installs the Debian packages that are missing,
+# then configures and builds into build/. "show" (used by ./run) installs only
+# what the programs need and builds only the show; "all" (the default, used by
+# ./run-tests) adds what the tests, benchmarks and fuzz targets need and builds
+# everything.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+what="${1:-all}"
+lists=("$top/tools/packages.txt")
+[ "$what" = all ] && lists+=("$top/tools/packages-tests.txt")
 
 missing=()
 while read -r pkg; do
@@ -10,7 +16,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi
-done < "$top/tools/packages.txt"
+done < <(cat "${lists[@]}")
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}" >&2
@@ -20,13 +26,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
+# The tests are configured in when they are asked for; a build that has them
+# keeps them when only the show is built again.
+configure=(-DCMAKE_BUILD_TYPE=Release)
+targets=()
+if [ "$what" = all ]; then
+  configure+=(-DDRAMOR_BUILD_TESTS=ON)
+else
+  [ -f "$top/build/CMakeCache.txt" ] || configure+=(-DDRAMOR_BUILD_TESTS=OFF)
+  targets=(--target dramor)
+fi
+
 # The build speaks only when it fails, so that the show starts clean.
 jobs="$(nproc 2>/dev/null || echo 2)"
-[ -x "$top/build/dramor" ] || echo "Building dramor into build/ (the first time takes a few minutes)..." >&2
+[ -x "$top/build/dramor" ] || echo "Building dramor into build/..." >&2
 mkdir -p "$top/build"
 log="$top/build/setup.log"
-if ! { cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$top/build" -j "$jobs"; } >"$log" 2>&1; then
+if ! { cmake -S "$top" -B "$top/build" "${configure[@]}" &&
+       cmake --build "$top/build" -j "$jobs" "${targets[@]}"; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "The build failed; the whole log is in $log" >&2
   exit 1

@@ -15,6 +15,9 @@
 #ifndef DRAMOR_DATA_DIR
 #define DRAMOR_DATA_DIR "/usr/local/share/dramor"
 #endif
+#ifndef DRAMOR_DATA_DIR_FROM_BIN
+#define DRAMOR_DATA_DIR_FROM_BIN "../share/dramor"
+#endif
 
 namespace pc {
 namespace {
@@ -73,7 +76,12 @@ std::optional<std::string> FindDataFile(std::string_view name) {
     if (Exists(path)) return path;
     return std::nullopt;
   }
-  for (const std::string& folder : {std::string("."), ExecutableFolder(), std::string(DRAMOR_DATA_DIR)}) {
+  // The installed data folder is found from the program's own folder first,
+  // so that an installation moved to another prefix still finds its files;
+  // the folder configured at build time is the last resort.
+  const std::string own = ExecutableFolder();
+  for (const std::string& folder :
+       {std::string("."), own, own + "/" DRAMOR_DATA_DIR_FROM_BIN, std::string(DRAMOR_DATA_DIR)}) {
     if (auto path = FindIn(folder, name)) return path;
   }
   return std::nullopt;
