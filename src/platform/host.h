@@ -54,8 +54,10 @@ void TraceEvent(std::string_view event);
 int64_t StartTimeOfDay();
 // The program's own file, read by the packed-data check.
 std::string ProgramPath();
-// The sound engine starts and stops its output; AudioOpen returns false when
-// there is no audio device.
+// The sound engine's output device. AudioOpen starts it at the first song
+// without waiting for it (it pulls silence between songs) and returns false
+// once the host knows it has no device (it has said why, once); AudioClose
+// stops it at the program's end, after the last sound::Pull.
 bool AudioOpen();
 void AudioClose();
 

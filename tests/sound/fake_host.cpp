@@ -1,6 +1,7 @@
 #include "fake_host.h"
 
 #include "platform/host.h"
+#include "platform/sound/engine.h"
 
 namespace fakehost {
 
@@ -21,12 +22,24 @@ void TraceEvent(std::string_view event) { fakehost::Host().trace.emplace_back(ev
 int64_t StartTimeOfDay() { return 0; }
 std::string ProgramPath() { return ""; }
 
+// Opens once and stays open until AudioClose; a missing device is said once.
 bool AudioOpen() {
-  if (!fakehost::Host().audio_device) return false;
-  ++fakehost::Host().audio_opens;
+  fakehost::State& host = fakehost::Host();
+  if (!host.audio_device) {
+    if (!host.audio_failed) sound::ReportNoMusic("no audio device");
+    host.audio_failed = true;
+    return false;
+  }
+  if (!host.audio_open) ++host.audio_opens;
+  host.audio_open = true;
   return true;
 }
 
-void AudioClose() { ++fakehost::Host().audio_closes; }
+void AudioClose() {
+  fakehost::State& host = fakehost::Host();
+  if (host.audio_open) ++host.audio_closes;
+  host.audio_open = false;
+  host.audio_failed = false;
+}
 
 }  // namespace host

@@ -12,6 +12,8 @@ struct State {
   bool audio_device = true;
   int audio_opens = 0;
   int audio_closes = 0;
+  bool audio_open = false;
+  bool audio_failed = false;
 };
 
 State& Host();

@@ -95,7 +95,11 @@ TEST_F(SongControl, StartsAndStopsASongThroughTheTenOperations) {
   EXPECT_EQ(music::ChannelCount, ChannelsOf("intro.GDM"));
   EXPECT_EQ(music::UseExpandedMemory, 0);
   EXPECT_FALSE(music::SongFile.has_value());
+  // The device stays open, silent, until the program ends: opening and
+  // closing it at each song would stall the show's thread.
   EXPECT_EQ(fakehost::Host().audio_opens, 1);
+  EXPECT_EQ(fakehost::Host().audio_closes, 0);
+  sound::Shutdown();
   EXPECT_EQ(fakehost::Host().audio_closes, 1);
 }
 
@@ -117,7 +121,8 @@ TEST_F(SongControl, ReleasesALoadedSongBeforeTheNextStarts) {
   TakeTrace();
   music::StartSong(3);
   EXPECT_EQ(TakeTrace(), Join({{"StartSong 3"}, kRelease, Begun("blaha.GDM")}));
-  EXPECT_EQ(fakehost::Host().audio_opens - fakehost::Host().audio_closes, 1);
+  EXPECT_EQ(fakehost::Host().audio_opens, 1);
+  EXPECT_EQ(fakehost::Host().audio_closes, 0);
 }
 
 TEST_F(SongControl, PlaysWhileLiveAndIsSilentAfterStopSong) {
@@ -162,7 +167,8 @@ TEST_F(SongControl, PullsSafelyBesideTheShowsThread) {
   stop = true;
   audio.join();
   EXPECT_TRUE(heard);
-  EXPECT_EQ(fakehost::Host().audio_opens, fakehost::Host().audio_closes);
+  EXPECT_EQ(fakehost::Host().audio_opens, 1);
+  EXPECT_EQ(fakehost::Host().audio_closes, 0);
 }
 
 // A show that ended by Esc leaves its song to the engine's shutdown; the

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "render.h"
@@ -97,6 +100,41 @@ TEST(Playback, KeepsTheCardItsOutputBeganWithWhenTheDriverChanges) {
   changed.SetDriver(DriverProfile("sb16.mse"));
   ASSERT_TRUE(changed.BeginOutput(4));
   EXPECT_EQ(changed.OutputRate(), 44100);
+}
+
+// A device that pulls as fast as it can (a null sink) keeps the rendering
+// side busy all the time; the show's calls must not wait for it. One long
+// Pull stands for that device: every call of a song's life, volume steps
+// among them, returns while it still renders.
+TEST(Playback, CallsDoNotWaitForAPullInProgress) {
+  sound::Engine engine;
+  Start(engine, DriverProfile("gus.mse"), NoiseModule(), 32);
+  std::atomic<bool> pulling{false}, pulled{false};
+  std::thread device([&] {
+    // Minutes of music: far longer than the calls below can take.
+    std::vector<float> out(static_cast<std::size_t>(sound::kHostRate) * 120 * 2);
+    pulling = true;
+    engine.Pull(out.data(), out.size() / 2);
+    pulled = true;
+  });
+  while (!pulling) std::this_thread::yield();
+  // Well inside the Pull (its first block takes a fraction of this).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int v = 0; v <= 65; ++v) engine.SetVolume(static_cast<uint8_t>(v));
+  engine.EndPlayback();
+  engine.EndOutput();
+  engine.FreeModule();
+  engine.FreeDriver();
+  engine.SetDriver(DriverProfile("sb16.mse"));
+  EXPECT_EQ(engine.LoadModule(NoiseModule()), "");
+  EXPECT_TRUE(engine.BeginOutput(4));
+  engine.BeginPlayback();
+  EXPECT_FALSE(pulled) << "a call waited for the Pull to end";
+  device.join();
+  // The changes made meanwhile apply from the next Pull on.
+  const std::vector<float> out = PullFrames(engine, 4800);
+  EXPECT_GT(Rms(out.data(), out.size()), 0.05);
+  EXPECT_EQ(engine.OutputRate(), 44100);
 }
 
 }  // namespace

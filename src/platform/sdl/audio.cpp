@@ -1,53 +1,60 @@
 // The real-time host's audio device: 48000 Hz stereo float, filled by the
-// sound engine from SDL's audio thread.
+// sound engine from SDL's audio thread. It opens once, at the first song,
+// and stays open (silent between songs) until the program ends: opening and
+// closing a device takes tens of milliseconds that the show must not wait.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
-#include <cstdio>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "platform/host.h"
+#include "platform/sdl/subsystems.h"
 #include "platform/sound/engine.h"
+
+namespace sdlhost {
+
+std::mutex& Subsystems() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace sdlhost
 
 namespace host {
 namespace {
 
 SDL_AudioDeviceID device = 0;
+// Opens the device beside the show: the show's thread never waits for it.
+std::thread opener;
+std::atomic<bool> failed{false};
 
 void Fill(void*, Uint8* stream, int bytes) {
   sound::Pull(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / (2 * sizeof(float)));
 }
 
 // ALSA's library prints its own complaints (no card, an unknown PCM) on
-// standard error while SDL probes for a device. The show reports a missing
-// device in one line of its own, so those lines are held back meanwhile.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
+// standard error while SDL probes for a device; the show reports a missing
+// device in one line of its own. The library's error handler is process-wide
+// state of that library alone, so quieting it touches no descriptor that
+// another thread writes to. SDL loads the same library later and finds the
+// handler in place; without ALSA there is nothing to quiet.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
- private:
-  int saved_ = -1;
-};
+void QuietAlsa() {
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&IgnoreAlsaError);
+  // Kept loaded for the rest of the run, so that the handler stays set.
+}
 
-}  // namespace
-
-bool AudioOpen() {
-  if (device != 0) return true;
-  const QuietStderr quiet;
+bool OpenDevice() {
+  QuietAlsa();
+  const std::lock_guard lock(sdlhost::Subsystems());
   // The audio subsystem starts only when a song needs it, so a show without
   // music never touches the sound system.
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -68,11 +75,28 @@ bool AudioOpen() {
   return true;
 }
 
+}  // namespace
+
+bool AudioOpen() {
+  if (!opener.joinable()) {
+    opener = std::thread([] {
+      if (OpenDevice()) return;
+      failed = true;
+      sound::ReportNoMusic("no audio device");
+    });
+  }
+  return !failed;
+}
+
 void AudioClose() {
-  if (device == 0) return;
-  // Returns after the callback's last run, so no Pull outlives the device.
-  SDL_CloseAudioDevice(device);
+  if (opener.joinable()) opener.join();
+  if (device != 0) {
+    // Returns after the callback's last run, so no Pull outlives the device.
+    const std::lock_guard lock(sdlhost::Subsystems());
+    SDL_CloseAudioDevice(device);
+  }
   device = 0;
+  failed = false;
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/snapshot_mailbox.h"
+#include "platform/sdl/subsystems.h"
 #include "platform/sdl/window.h"
 
 namespace sdlhost {
@@ -210,13 +211,20 @@ int RunMainLoop() {
     }
     Window window;
     std::string error;
-    const bool opened = window.Open(error);
+    bool opened = false;
+    {
+      const std::lock_guard subsystems(Subsystems());
+      opened = window.Open(error);
+    }
     if (opened && wake_event == static_cast<Uint32>(-1)) wake_event = SDL_RegisterEvents(1);
     picture_wake_pending = false;
     Answer(opened, error);
     if (!opened) continue;
     WindowLoop(window).Run();
-    window.Close();
+    {
+      const std::lock_guard subsystems(Subsystems());
+      window.Close();
+    }
     std::lock_guard lock(shared.mutex);
     if (shared.request == Request::kClose) {
       shared.request = Request::kNone;

@@ -29,25 +29,52 @@ float Quantise(float x, int bits) {
   return s / 32768.0f;
 }
 
+// A song change makes a handful of changes; with room for this many, handing
+// them over never allocates on the rendering side.
+constexpr std::size_t kChangeRoom = 64;
+
 }  // namespace
 
-Engine::Engine() = default;
+void Engine::ModuleDeleter::operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
+
+Engine::Engine() {
+  spent_.reserve(kChangeRoom);
+  pending_.reserve(kChangeRoom);
+  applied_.reserve(kChangeRoom);
+  work_.reserve(kChangeRoom);
+}
 
 Engine::~Engine() { Reset(); }
 
-void Engine::SetDriver(const Profile& profile) {
-  std::lock_guard lock(mutex_);
-  profile_ = profile;
+void Engine::Post(Change change) {
+  {
+    std::lock_guard lock(handover_);
+    pending_.push_back(std::move(change));
+    spent_.swap(applied_);
+  }
+  // Freed here, outside the lock, so that the rendering side never waits
+  // for it.
+  spent_.clear();
 }
+
+void Engine::Collect() {
+  {
+    std::lock_guard lock(handover_);
+    spent_.swap(applied_);
+  }
+  spent_.clear();
+}
+
+void Engine::SetDriver(const Profile& profile) { profile_ = profile; }
 
 std::string Engine::LoadModule(std::span<const uint8_t> bytes) {
   if (static_cast<int64_t>(bytes.size()) > kMaxModuleBytes) return "module is larger than 64 MiB";
   int error = 0;
   const char* message = nullptr;
   // libopenmpt's own log would print on standard error; the caller reports.
-  openmpt_module* module =
-      openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
-                                         openmpt_error_func_ignore, nullptr, &error, &message, nullptr);
+  ModulePtr module(openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                                      nullptr, openmpt_error_func_ignore, nullptr, &error,
+                                                      &message, nullptr));
   if (!module) {
     std::string why = message && *message ? message : "not a module libopenmpt can read";
     openmpt_free_string(message);
@@ -55,122 +82,159 @@ std::string Engine::LoadModule(std::span<const uint8_t> bytes) {
   }
   openmpt_free_string(message);
   // A song repeats at its end, as the kit's player did.
-  openmpt_module_set_repeat_count(module, -1);
+  openmpt_module_set_repeat_count(module.get(), -1);
   // The card's mixer, not an Amiga's, plays every format.
-  openmpt_module_ctl_set_boolean(module, "render.resampler.emulate_amiga", 0);
-  std::lock_guard lock(mutex_);
-  if (module_) openmpt_module_destroy(module_);
-  module_ = module;
+  openmpt_module_ctl_set_boolean(module.get(), "render.resampler.emulate_amiga", 0);
+  song_seconds_ = openmpt_module_get_duration_seconds(module.get());
+  has_module_ = true;
   playing_ = false;
+  Change change(Change::Kind::kModule);
+  change.module = std::move(module);
+  Post(std::move(change));
   return "";
 }
 
 bool Engine::BeginOutput(int channels) {
-  std::lock_guard lock(mutex_);
-  if (!profile_ || !module_) return false;
-  rate_ = profile_->RateFor(channels);
-  channels_ = profile_->channels;
-  bits_ = profile_->bits;
-  openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
-                                  FilterLength(profile_->interpolation));
-  resampler_.emplace(rate_, kHostRate, channels_);
-  gain_ = 1.0f;
+  if (!profile_ || !has_module_) return false;
+  Change change(Change::Kind::kOutput);
+  change.rate = profile_->RateFor(channels);
+  change.channels = profile_->channels;
+  change.bits = profile_->bits;
+  change.filter_length = FilterLength(profile_->interpolation);
+  change.resampler = std::make_unique<Resampler>(change.rate, kHostRate, change.channels);
+  rate_ = change.rate;
+  output_ = true;
   playing_ = false;
+  gain_ = 1.0f;
+  Post(std::move(change));
   return true;
 }
 
 void Engine::BeginPlayback() {
-  std::lock_guard lock(mutex_);
-  if (!module_ || !resampler_) return;
-  openmpt_module_set_position_seconds(module_, 0.0);
+  if (!has_module_ || !output_) return;
   playing_ = true;
+  Post(Change(Change::Kind::kPlay));
 }
 
-void Engine::SetVolume(uint8_t volume) {
-  std::lock_guard lock(mutex_);
-  gain_ = static_cast<float>(std::min<uint8_t>(volume, 64)) / 64.0f;
-}
+void Engine::SetVolume(uint8_t volume) { gain_ = static_cast<float>(std::min<uint8_t>(volume, 64)) / 64.0f; }
 
 void Engine::EndPlayback() {
-  std::lock_guard lock(mutex_);
   playing_ = false;
+  Post(Change(Change::Kind::kStop));
 }
 
 void Engine::EndOutput() {
-  std::lock_guard lock(mutex_);
   playing_ = false;
-  resampler_.reset();
-  rate_ = channels_ = bits_ = 0;
+  output_ = false;
+  rate_ = 0;
+  Post(Change(Change::Kind::kEndOutput));
 }
 
 void Engine::FreeModule() {
-  std::lock_guard lock(mutex_);
   playing_ = false;
-  if (module_) openmpt_module_destroy(module_);
-  module_ = nullptr;
+  has_module_ = false;
+  song_seconds_ = 0;
+  Post(Change(Change::Kind::kFreeModule));
 }
 
-void Engine::FreeDriver() {
-  std::lock_guard lock(mutex_);
-  profile_.reset();
-}
+void Engine::FreeDriver() { profile_.reset(); }
 
 void Engine::Reset() {
   EndPlayback();
   EndOutput();
   FreeModule();
   FreeDriver();
+  {
+    // The one call that waits for a Pull: everything is released by its end.
+    std::lock_guard render(render_mutex_);
+    ApplyPending();
+  }
+  Collect();
+}
+
+void Engine::ApplyPending() {
+  {
+    std::lock_guard lock(handover_);
+    if (pending_.empty()) return;
+    work_.swap(pending_);
+  }
+  for (Change& change : work_) Apply(change);
+  std::lock_guard lock(handover_);
+  // Within the room reserved, unless the operations' side has not come by
+  // for a long while.
+  for (Change& change : work_) applied_.push_back(std::move(change));
+  work_.clear();
+}
+
+void Engine::Apply(Change& change) {
+  switch (change.kind) {
+    case Change::Kind::kModule:
+      module_.swap(change.module);
+      rendering_ = false;
+      break;
+    case Change::Kind::kOutput:
+      if (module_)
+        openmpt_module_set_render_param(module_.get(), OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                        change.filter_length);
+      resampler_.swap(change.resampler);
+      render_rate_ = change.rate;
+      channels_ = change.channels;
+      bits_ = change.bits;
+      rendering_ = false;
+      break;
+    case Change::Kind::kPlay:
+      if (!module_ || !resampler_) break;
+      openmpt_module_set_position_seconds(module_.get(), 0.0);
+      rendering_ = true;
+      break;
+    case Change::Kind::kStop: rendering_ = false; break;
+    case Change::Kind::kEndOutput:
+      rendering_ = false;
+      resampler_.swap(change.resampler);
+      render_rate_ = channels_ = bits_ = 0;
+      break;
+    case Change::Kind::kFreeModule:
+      rendering_ = false;
+      module_.swap(change.module);
+      break;
+  }
 }
 
 void Engine::Pull(float* out, std::size_t frames) {
-  std::lock_guard lock(mutex_);
-  if (!playing_) {
+  std::lock_guard render(render_mutex_);
+  ApplyPending();
+  if (!rendering_) {
     std::fill(out, out + frames * 2, 0.0f);
     return;
   }
   while (frames > 0) {
     const std::size_t n = std::min<std::size_t>(frames, Resampler::kMaxBlock);
-    RenderBlock(out, n);
+    RenderBlock(out, n, gain_.load(std::memory_order_relaxed));
     out += n * 2;
     frames -= n;
   }
 }
 
-void Engine::RenderBlock(float* out, std::size_t frames) {
+void Engine::RenderBlock(float* out, std::size_t frames, float gain) {
   const std::size_t need = resampler_->InputNeeded(frames);
   float* card = resampler_->Append(need);
-  const std::size_t got = channels_ == 1
-                              ? openmpt_module_read_float_mono(module_, rate_, need, card)
-                              : openmpt_module_read_interleaved_float_stereo(module_, rate_, need, card);
+  const std::size_t got =
+      channels_ == 1 ? openmpt_module_read_float_mono(module_.get(), render_rate_, need, card)
+                     : openmpt_module_read_interleaved_float_stereo(module_.get(), render_rate_, need, card);
   // A module that stops short (a damaged one) goes on as silence.
   std::fill(card + got * channels_, card + need * channels_, 0.0f);
-  for (std::size_t i = 0; i < need * channels_; ++i) card[i] = Quantise(card[i] * gain_, bits_);
+  for (std::size_t i = 0; i < need * channels_; ++i) card[i] = Quantise(card[i] * gain, bits_);
   resampler_->Produce(out, frames);
 }
 
-bool Engine::HasDriver() const {
-  std::lock_guard lock(mutex_);
-  return profile_.has_value();
-}
+bool Engine::HasDriver() const { return profile_.has_value(); }
 
-bool Engine::HasModule() const {
-  std::lock_guard lock(mutex_);
-  return module_ != nullptr;
-}
+bool Engine::HasModule() const { return has_module_; }
 
-bool Engine::Playing() const {
-  std::lock_guard lock(mutex_);
-  return playing_;
-}
+bool Engine::Playing() const { return playing_; }
 
-int Engine::OutputRate() const {
-  std::lock_guard lock(mutex_);
-  return rate_;
-}
+int Engine::OutputRate() const { return rate_; }
 
-double Engine::SongSeconds() const {
-  std::lock_guard lock(mutex_);
-  return module_ ? openmpt_module_get_duration_seconds(module_) : 0.0;
-}
+double Engine::SongSeconds() const { return song_seconds_; }
 
 }  // namespace sound

@@ -2,18 +2,26 @@
 // chosen card (its rate, interpolation, bits and channels) and hands the
 // result to the host as 48000 Hz stereo.
 //
-// Threading: the operations come from the show's thread, Pull from the host's
-// audio thread or the show's; one lock keeps them apart. Pull never waits on
-// anything but that lock and never allocates.
+// Threading: the operations and the queries come from one thread (the
+// show's), Pull from one thread at a time (the host's audio thread, or the
+// show's own on the virtual host). The two sides meet only to hand over
+// changes: an operation records its change and returns, and the next Pull
+// applies every change in order before it renders, so an operation never
+// waits for rendering, however fast a device pulls. What a change replaces
+// (a module, a converter) goes back to the operations' side to be freed:
+// Pull never allocates or frees. Only Reset waits for a Pull to finish.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/sound/profile.h"
 #include "platform/sound/resampler.h"
@@ -44,8 +52,9 @@ class Engine {
   // From the song's start.
   void BeginPlayback();
   // 0 silence, 64 full; above 64 counts as 64. Applied to the card's
-  // samples as they are mixed, so it is heard from the next sample pulled
-  // and fully after the converter's filter (2 * Resampler::kHalfTaps card
+  // samples as they are mixed, so it is heard from the next block pulled
+  // (one Pull, or Resampler::kMaxBlock frames of a longer one) and fully
+  // after the converter's filter (2 * Resampler::kHalfTaps card
   // frames, under 3 ms): a click-free step.
   void SetVolume(uint8_t volume);
   void EndPlayback();
@@ -58,6 +67,7 @@ class Engine {
   // frames interleaved stereo frames at kHostRate; silence unless playing.
   void Pull(float* out, std::size_t frames);
 
+  // What the operations have asked for so far (the operations' side only).
   bool HasDriver() const;
   bool HasModule() const;
   bool Playing() const;
@@ -67,20 +77,59 @@ class Engine {
   double SongSeconds() const;
 
  private:
-  void RenderBlock(float* out, std::size_t frames);
+  struct ModuleDeleter {
+    void operator()(openmpt_module* module) const;
+  };
+  using ModulePtr = std::unique_ptr<openmpt_module, ModuleDeleter>;
 
-  mutable std::mutex mutex_;
+  // One change for the rendering side, in the order the operations made
+  // them. Once applied it holds what it replaced, to be freed by Collect.
+  struct Change {
+    enum class Kind { kModule, kOutput, kPlay, kStop, kEndOutput, kFreeModule };
+    explicit Change(Kind k) : kind(k) {}
+    Kind kind;
+    ModulePtr module;
+    std::unique_ptr<Resampler> resampler;
+    int rate = 0, channels = 0, bits = 0, filter_length = 1;
+  };
+
+  // Operations' side.
+  void Post(Change change);
+  // Frees what applied changes gave back.
+  void Collect();
+  // Rendering side, under render_mutex_.
+  void ApplyPending();
+  void Apply(Change& change);
+  void RenderBlock(float* out, std::size_t frames, float gain);
+
+  // What the operations have asked for, read by the queries (operations'
+  // side only).
   std::optional<Profile> profile_;
-  openmpt_module* module_ = nullptr;
-  // The card's format while output runs, taken from the driver by
-  // BeginOutput: the resampler is built for these channels, so a driver set
-  // or freed meanwhile must not change what Pull mixes.
+  bool has_module_ = false;
+  double song_seconds_ = 0;
+  bool output_ = false;
   int rate_ = 0;
+  bool playing_ = false;
+  std::vector<Change> spent_;
+
+  // Held only while changes are handed over, never while rendering.
+  std::mutex handover_;
+  std::vector<Change> pending_;
+  std::vector<Change> applied_;
+  // Read once per rendered block: a volume step never waits for a block.
+  std::atomic<float> gain_{1.0f};
+
+  // The rendering side's state. The card's format is taken from the driver
+  // by BeginOutput: the converter is built for these channels, so a driver
+  // set or freed meanwhile does not change what Pull mixes.
+  std::mutex render_mutex_;
+  std::vector<Change> work_;
+  ModulePtr module_;
+  std::unique_ptr<Resampler> resampler_;
+  int render_rate_ = 0;
   int channels_ = 0;
   int bits_ = 0;
-  std::optional<Resampler> resampler_;
-  bool playing_ = false;
-  float gain_ = 1.0f;
+  bool rendering_ = false;
 };
 
 // The engine that the emulated PC's sound operations drive.
@@ -89,6 +138,8 @@ Engine& TheEngine();
 // The host's audio: 48000 Hz stereo float, frames * 2 interleaved values;
 // silence when nothing plays. Safe from any thread.
 void Pull(float* out, std::size_t frames);
+// "dramor: no music: WHAT" on standard error; safe from any thread.
+void ReportNoMusic(std::string_view what);
 // Stops and releases everything, the audio device included; the program calls
 // it at every end.
 void Shutdown();

@@ -27,8 +27,8 @@ constexpr uint16_t kNoDriver = 1;
 constexpr uint16_t kNoModule = 2;
 constexpr uint16_t kNoOutput = 3;
 
-// Whether host::AudioOpen succeeded and AudioClose is still owed (show's
-// thread only).
+// Whether host::AudioOpen was called and AudioClose is still owed (show's
+// thread only). The device stays open from the first song to the end.
 bool audio_open = false;
 
 // What was said in this run. A driver file or a device that fails for one
@@ -36,9 +36,7 @@ bool audio_open = false;
 std::set<std::string> complaints;
 
 void Complain(const std::string& what) {
-  if (!complaints.insert(what).second) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "dramor: no music: %s\n", what.c_str());
+  if (complaints.insert(what).second) ReportNoMusic(what);
 }
 
 // The whole driver file, or nothing when it cannot be read or is too large.
@@ -62,13 +60,12 @@ std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
   return bytes;
 }
 
-void CloseAudio() {
-  // Outside the engine's lock: closing waits for the audio thread's last Pull.
-  if (audio_open) host::AudioClose();
-  audio_open = false;
-}
-
 }  // namespace
+
+void ReportNoMusic(std::string_view what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "dramor: no music: %.*s\n", static_cast<int>(what.size()), what.data());
+}
 
 Engine& TheEngine() {
   static Engine engine;
@@ -79,7 +76,9 @@ void Pull(float* out, std::size_t frames) { TheEngine().Pull(out, frames); }
 
 void Shutdown() {
   TheEngine().EndPlayback();
-  CloseAudio();
+  // Closing waits for the audio thread's last Pull.
+  if (audio_open) host::AudioClose();
+  audio_open = false;
   TheEngine().Reset();
   complaints.clear();
 }
@@ -146,13 +145,12 @@ uint16_t OutputBegin(uint8_t channels, uint8_t) {
     sound::Complain("no driver or module loaded");
     return sound::kNoOutput;
   }
-  sound::CloseAudio();
+  // The host has said why when it has no device.
+  sound::audio_open = true;
   if (!host::AudioOpen()) {
     sound::TheEngine().EndOutput();
-    sound::Complain("no audio device");
     return sound::kNoOutput;
   }
-  sound::audio_open = true;
   return sound::kOk;
 }
 
@@ -173,7 +171,7 @@ void PlaybackEnd() {
 
 void OutputEnd() {
   Trace("OutputEnd");
-  sound::CloseAudio();
+  // The device stays open, pulling silence, for the next song.
   sound::TheEngine().EndOutput();
 }
 
