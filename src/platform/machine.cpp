@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -148,9 +149,18 @@ void WriteLine(std::string_view cp437) { text::WriteLine(cp437); }
 
 const std::string& CommandLine() { return config.command_line; }
 
-void RunError(int code, std::string_view place) {
-  std::fflush(stdout);
+namespace {
+
+void ReportRunError(int code, std::string_view place) {
+  // What the show printed comes before the report, as on the one DOS screen.
+  text::Flush();
   std::fprintf(stderr, "Runtime error %d at %.*s\n", code, static_cast<int>(place.size()), place.data());
+}
+
+}  // namespace
+
+void RunError(int code, std::string_view place) {
+  ReportRunError(code, place);
   throw ProgramEnd{code};
 }
 
@@ -174,6 +184,10 @@ int RunShow(void (*show)()) {
   machine = Machine();
   abort_requested = false;
   TheKeyboard().Reset();
+  // A reader of the text screen that goes away (dramor ? | head -1) must end
+  // the program with the run-time error report, not kill it unseen: the
+  // write then fails instead of raising SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   int code = 0;
   try {
     AdvanceTo(0);
@@ -183,7 +197,12 @@ int RunShow(void (*show)()) {
   }
   // No sound outlives the program, whichever way it ended.
   sound::Shutdown();
-  std::fflush(stdout);
+  // The text still buffered fails at this flush; a run that has already
+  // stopped with a run-time error keeps that one.
+  if (!text::Flush() && code == 0) {
+    ReportRunError(text::kWriteFault, text::kPlace);
+    code = text::kWriteFault;
+  }
   Trace("Exit " + std::to_string(code));
   return code;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/pc.h"
+
 namespace pc::text {
 namespace {
 
@@ -50,13 +52,17 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 void WriteLine(std::string_view cp437) {
   std::string line = Cp437ToUtf8(cp437);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::ferror(stdout)) WriteFault();
 }
 
 void Clear() {
   if (::isatty(STDOUT_FILENO)) {
-    std::fputs("\x1b[H\x1b[2J", stdout);
+    if (std::fputs("\x1b[H\x1b[2J", stdout) < 0) WriteFault();
   }
 }
+
+bool Flush() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+void WriteFault() { pc::RunError(kWriteFault, kPlace); }
 
 }  // namespace pc::text

@@ -12,5 +12,14 @@ void WriteLine(std::string_view cp437);
 // Sends the terminal's clear sequence, only when standard output is a terminal,
 // so that redirected output stays plain text.
 void Clear();
+// Hands on what is still buffered; false when it cannot be written.
+bool Flush();
+
+// A screen that cannot be written to stops the program with the run-time
+// error report, as DOS's write fault did: a full disk, a closed standard
+// output, a reader that has gone away.
+inline constexpr int kWriteFault = 29;
+inline constexpr std::string_view kPlace = "WriteLine (standard output)";
+[[noreturn]] void WriteFault();
 
 }  // namespace pc::text

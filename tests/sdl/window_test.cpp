@@ -122,7 +122,7 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(child_.Start(kProgram, {"nosound"},
                              {"DISPLAY=" + x_.Display(), "DRAMOR_TRACE=" + trace_, "WAYLAND_DISPLAY",
                               "SDL_VIDEODRIVER", render_driver},
-                             dir_ + "/out.txt", dir_ + "/err.txt"));
+                             out_.empty() ? dir_ + "/out.txt" : out_, dir_ + "/err.txt"));
   }
 
   // The window is up once the title sequence has begun.
@@ -142,6 +142,7 @@ class WindowTest : public testing::Test {
   xtest::XServer x_;
   xtest::Child child_;
   std::string dir_, trace_;
+  std::string out_;  // standard output, when not a file in dir_
 };
 
 // Each way of drawing: the program's own choice (here, without a GPU, its
@@ -309,6 +310,25 @@ TEST_F(WindowTest, SigtermEndsTheShowThroughTheExitScreen) {
   ASSERT_NE(WaitForWindow().id, 0u);
   ::kill(child_.Pid(), SIGTERM);
   ExpectEndThroughTheExitScreen();
+}
+
+// The exit logo written by the exit screen onto a full disk: the run-time
+// error report of a write fault and its exit code, once the window is gone.
+class FullDiskWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    out_ = "/dev/full";
+    WindowTest::SetUp();
+  }
+};
+
+TEST_F(FullDiskWindowTest, TheExitLogosFailedWriteIsARunTimeError) {
+  ASSERT_NE(WaitForWindow().id, 0u);
+  ::kill(child_.Pid(), SIGTERM);
+  EXPECT_EQ(child_.Wait(kShowTimeoutMs), 29);
+  EXPECT_EQ(ReadFile(dir_ + "/err.txt"), "Runtime error 29 at WriteLine (standard output)\n");
+  EXPECT_NE(xtest::WaitForTrace(trace_, "Scene ExitToText", 0), "");
+  EXPECT_NE(xtest::WaitForTrace(trace_, "Exit 29", 0), "");
 }
 
 }  // namespace

@@ -48,15 +48,31 @@ SpawnVectors::SpawnVectors(const std::string& program, const std::vector<std::st
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::vector<std::string>& env) {
+                         const std::string& cwd, const std::vector<std::string>& env, StandardOutput out) {
   int out_pipe[2], err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  switch (out) {
+    case StandardOutput::kCaptured: posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1); break;
+    case StandardOutput::kFullDisk:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case StandardOutput::kClosed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    case StandardOutput::kReaderGone:
+      // Closed before the program starts, so that its first write finds no
+      // reader, whatever the timing.
+      ::close(out_pipe[0]);
+      out_pipe[0] = -1;
+      posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+      break;
+  }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  if (out_pipe[0] >= 0) posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  // Without the pipe as its output, the program must not hold it open either.
+  if (out == StandardOutput::kFullDisk || out == StandardOutput::kClosed)
+    posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
   const std::string dir = cwd.empty() ? std::string(DRAMOR_BINARY_DIR) : cwd;
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -70,7 +86,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   ::close(err_pipe[1]);
   ProgramResult result;
   std::thread err_reader([&] { result.err = Drain(err_pipe[0]); });
-  result.out = Drain(out_pipe[0]);
+  if (out_pipe[0] >= 0) result.out = Drain(out_pipe[0]);
   err_reader.join();
   if (rc != 0) return result;
   int status = 0;

@@ -27,10 +27,20 @@ class SpawnVectors {
   std::vector<char*> argv_, envp_;
 };
 
+// Where a program's standard output goes: a pipe read into `out`, or one of
+// the outputs that cannot be written to.
+enum class StandardOutput {
+  kCaptured,
+  kFullDisk,    // /dev/full: every write fails with ENOSPC
+  kClosed,      // no file at descriptor 1
+  kReaderGone,  // a pipe whose reading end is closed, as in `program | true`
+};
+
 // Runs `program` (a path) with `args` in folder `cwd` ("" = the build folder),
 // with the environment changed as SpawnVectors says; waits for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd = "", const std::vector<std::string>& env = {});
+                         const std::string& cwd = "", const std::vector<std::string>& env = {},
+                         StandardOutput out = StandardOutput::kCaptured);
 
 // A fresh empty folder under the build folder's test scratch area.
 std::string MakeScratchDir(const std::string& name);
