@@ -1,8 +1,9 @@
 #include "music/song_control.h"
 
-#include <iterator>
+#include <bit>
 
 #include "music/driver_files.h"
+#include "music/gdm_format.h"
 #include "show/options.h"
 
 namespace music {
@@ -18,9 +19,7 @@ uint16_t ChannelCount = 0;
 
 namespace {
 
-constexpr std::size_t kChannelMapAt = 81;
-constexpr std::size_t kChannelMapBytes = 32;
-constexpr uint8_t kUnusedChannel = 255;
+static_assert(sizeof(GdmHeader) == pc::kModuleHeaderBytes, "the engine hands back the GDM header whole");
 
 // What of the engine the current song holds; each later stage implies the
 // earlier ones.
@@ -53,13 +52,6 @@ void CloseSongFile() {
 }
 
 }  // namespace
-
-uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]) {
-  uint16_t count = 0;
-  for (std::size_t i = kChannelMapAt; i < kChannelMapAt + kChannelMapBytes; ++i)
-    if (header[i] != kUnusedChannel) ++count;
-  return count;
-}
 
 void StartSong(int16_t song) {
   if (show::SoundOff != 0) return;
@@ -94,7 +86,7 @@ void LoadSong() {
     return;
   }
   held = Held::kModule;
-  ChannelCount = CountChannels(ModuleHeader);
+  ChannelCount = CountChannels(std::bit_cast<GdmHeader>(ModuleHeader));
   if (pc::OutputBegin(static_cast<uint8_t>(ChannelCount), 0) != 0) {
     Release();
     return;

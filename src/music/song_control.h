@@ -36,7 +36,4 @@ void PlaybackVolume(uint8_t volume);
 // StartSong releases nothing.
 void ResetSongControl();
 
-// The channel-map bytes (header offsets 81 to 112) other than 255.
-uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]);
-
 }  // namespace music

@@ -8,15 +8,45 @@
 #include <vector>
 
 #include "compose.h"
-#include "gdm_writer.h"
+#include "music/gdm_format.h"
 #include "run_program.h"
 
 namespace {
 
-// Bounds-checked little-endian reads; a read past the end fails the reader.
-class Reader {
+using music::GdmHeader;
+using music::GdmSampleHeader;
+
+// A structure of gdm_format.h at a place in the file; none past its end.
+template <typename T>
+std::optional<T> ReadAt(const std::vector<uint8_t>& b, size_t at) {
+  if (at > b.size() || b.size() - at < sizeof(T)) return std::nullopt;
+  T t;
+  std::memcpy(&t, b.data() + at, sizeof t);
+  return t;
+}
+
+std::optional<GdmHeader> ReadHeader(const std::vector<uint8_t>& b) { return ReadAt<GdmHeader>(b, 0); }
+
+uint32_t U32(const assets::Le32& v) { return static_cast<uint32_t>(v.get()); }
+int Orders(const GdmHeader& h) { return h.last_order + 1; }
+int Patterns(const GdmHeader& h) { return h.last_pattern + 1; }
+int Samples(const GdmHeader& h) { return h.last_sample + 1; }
+
+std::vector<GdmSampleHeader> ReadSampleHeaders(const std::vector<uint8_t>& b, const GdmHeader& h) {
+  std::vector<GdmSampleHeader> out;
+  for (int i = 0; i < Samples(h); ++i) {
+    auto s = ReadAt<GdmSampleHeader>(b, U32(h.sample_header_offset) + i * sizeof(GdmSampleHeader));
+    EXPECT_TRUE(s) << "sample header " << i << " past the end";
+    if (!s) break;
+    out.push_back(*s);
+  }
+  return out;
+}
+
+// The pattern stream, byte by byte; a read past the end fails the cursor.
+class Cursor {
  public:
-  Reader(const std::vector<uint8_t>& b, size_t pos = 0) : b_(b), pos_(pos) {}
+  Cursor(const std::vector<uint8_t>& b, size_t pos) : b_(b), pos_(pos) {}
   bool ok() const { return ok_; }
   size_t pos() const { return pos_; }
   uint8_t U8() {
@@ -27,17 +57,8 @@ class Reader {
     return b_[pos_++];
   }
   uint16_t U16() {
-    uint16_t lo = U8();
+    const uint16_t lo = U8();
     return static_cast<uint16_t>(lo | (U8() << 8));
-  }
-  uint32_t U32() {
-    uint32_t lo = U16();
-    return lo | (static_cast<uint32_t>(U16()) << 16);
-  }
-  std::string Text(size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(U8()));
-    return s;
   }
 
  private:
@@ -46,76 +67,13 @@ class Reader {
   bool ok_ = true;
 };
 
-struct Header {
-  std::string magic, eof, magic2;
-  uint8_t formatMajor, formatMinor;
-  uint16_t trackerId;
-  uint8_t pan[32];
-  uint8_t masterVolume, tempo, bpm;
-  uint16_t origin;
-  uint32_t orderOffset, patternOffset, sampleHeaderOffset, sampleDataOffset;
-  int orders, patterns, samples;
-};
-
-struct SampleHeader {
-  uint32_t length, loopBegin, loopEnd;
-  uint8_t flags, volume, pan;
-  uint16_t rate;
-};
-
-std::optional<Header> ReadHeader(const std::vector<uint8_t>& b) {
-  if (b.size() < compose::kGdmHeaderSize) return std::nullopt;
-  Reader r(b);
-  Header h;
-  h.magic = r.Text(4);
-  r.Text(64);  // title, musician
-  h.eof = r.Text(3);
-  h.magic2 = r.Text(4);
-  h.formatMajor = r.U8();
-  h.formatMinor = r.U8();
-  h.trackerId = r.U16();
-  r.U16();  // tracker version
-  for (uint8_t& p : h.pan) p = r.U8();
-  h.masterVolume = r.U8();
-  h.tempo = r.U8();
-  h.bpm = r.U8();
-  h.origin = r.U16();
-  h.orderOffset = r.U32();
-  h.orders = r.U8() + 1;
-  h.patternOffset = r.U32();
-  h.patterns = r.U8() + 1;
-  h.sampleHeaderOffset = r.U32();
-  h.sampleDataOffset = r.U32();
-  h.samples = r.U8() + 1;
-  return h;
-}
-
-std::vector<SampleHeader> ReadSampleHeaders(const std::vector<uint8_t>& b, const Header& h) {
-  std::vector<SampleHeader> out;
-  Reader r(b, h.sampleHeaderOffset);
-  for (int i = 0; i < h.samples; ++i) {
-    r.Text(32 + 12 + 1);  // name, file name, EMS handle
-    SampleHeader s;
-    s.length = r.U32();
-    s.loopBegin = r.U32();
-    s.loopEnd = r.U32();
-    s.flags = r.U8();
-    s.rate = r.U16();
-    s.volume = r.U8();
-    s.pan = r.U8();
-    out.push_back(s);
-  }
-  EXPECT_TRUE(r.ok());
-  return out;
-}
-
 // Where each pattern starts, from the length words.
-std::vector<size_t> PatternStarts(const std::vector<uint8_t>& b, const Header& h, size_t* end) {
+std::vector<size_t> PatternStarts(const std::vector<uint8_t>& b, const GdmHeader& h, size_t* end) {
   std::vector<size_t> starts;
-  size_t pos = h.patternOffset;
-  for (int p = 0; p < h.patterns; ++p) {
+  size_t pos = U32(h.pattern_offset);
+  for (int p = 0; p < Patterns(h); ++p) {
     starts.push_back(pos);
-    Reader len(b, pos);
+    Cursor len(b, pos);
     pos += len.U16();
   }
   *end = pos;
@@ -129,16 +87,16 @@ std::vector<uint8_t> Shipped(const std::string& file) {
 
 // The sections follow one another with no gaps, as 2GDM writes them:
 // header, orders, sample headers, patterns, sample data to the file's end.
-void ExpectConverterLayout(const std::vector<uint8_t>& b, const Header& h) {
-  EXPECT_EQ(h.orderOffset, compose::kGdmHeaderSize);
-  EXPECT_EQ(h.sampleHeaderOffset, h.orderOffset + h.orders);
-  EXPECT_EQ(h.patternOffset, h.sampleHeaderOffset + h.samples * compose::kGdmSampleHeaderSize);
+void ExpectConverterLayout(const std::vector<uint8_t>& b, const GdmHeader& h) {
+  EXPECT_EQ(U32(h.order_offset), 157u);
+  EXPECT_EQ(U32(h.sample_header_offset), U32(h.order_offset) + Orders(h));
+  EXPECT_EQ(U32(h.pattern_offset), U32(h.sample_header_offset) + Samples(h) * 62u);
   size_t patternsEnd = 0;
   PatternStarts(b, h, &patternsEnd);
-  EXPECT_EQ(h.sampleDataOffset, patternsEnd);
+  EXPECT_EQ(U32(h.sample_data_offset), patternsEnd);
   uint64_t sampleBytes = 0;
-  for (const SampleHeader& s : ReadSampleHeaders(b, h)) sampleBytes += s.length;
-  EXPECT_EQ(h.sampleDataOffset + sampleBytes, b.size());
+  for (const GdmSampleHeader& s : ReadSampleHeaders(b, h)) sampleBytes += U32(s.length);
+  EXPECT_EQ(U32(h.sample_data_offset) + sampleBytes, b.size());
 }
 
 class ShippedSong : public testing::TestWithParam<const char*> {};
@@ -147,49 +105,50 @@ TEST_P(ShippedSong, HeaderIsThatOfAConvertedS3m) {
   const auto b = Shipped(GetParam());
   auto h = ReadHeader(b);
   ASSERT_TRUE(h);
-  EXPECT_EQ(h->magic, "GDM\xFE");
-  EXPECT_EQ(h->eof, "\x0D\x0A\x1A");
-  EXPECT_EQ(h->magic2, "GMFS");
-  EXPECT_EQ(h->formatMajor, 1);
-  EXPECT_EQ(h->formatMinor, 0);
-  EXPECT_EQ(h->trackerId, 0);
-  EXPECT_EQ(h->origin, 3);
+  EXPECT_EQ(std::string(h->magic, 4), "GDM\xFE");
+  EXPECT_EQ(std::string(h->end_of_text, 3), "\x0D\x0A\x1A");
+  EXPECT_EQ(std::string(h->format_magic, 4), "GMFS");
+  EXPECT_EQ(h->format_major, 1);
+  EXPECT_EQ(h->format_minor, 0);
+  EXPECT_EQ(h->tracker_id.get(), 0);
+  EXPECT_EQ(h->origin.get(), 3);
   // Full master volume: libopenmpt applies it and libxmp does not, so the songs
   // balance lives in the sample and cell volumes instead.
-  EXPECT_EQ(h->masterVolume, 64);
+  EXPECT_EQ(h->master_volume, 64);
   // Channels 0 to N-1 carry a pan position, every entry after them 255.
   int channels = 0;
-  while (channels < 32 && h->pan[channels] != 255) {
-    EXPECT_LE(h->pan[channels], 15);
+  while (channels < 32 && h->pan_map[channels] != 255) {
+    EXPECT_LE(h->pan_map[channels], 15);
     ++channels;
   }
   EXPECT_GE(channels, 1);
-  for (int i = channels; i < 32; ++i) EXPECT_EQ(h->pan[i], 255) << "entry " << i;
+  for (int i = channels; i < 32; ++i) EXPECT_EQ(h->pan_map[i], 255) << "entry " << i;
   ExpectConverterLayout(b, *h);
-  for (int i = 0; i < h->orders; ++i) EXPECT_LT(b[h->orderOffset + i], h->patterns) << "order " << i;
+  for (int i = 0; i < Orders(*h); ++i) EXPECT_LT(b[U32(h->order_offset) + i], Patterns(*h)) << "order " << i;
 }
 
 TEST_P(ShippedSong, SamplesAreEightBitWithVolumeAndNoPan) {
   const auto b = Shipped(GetParam());
   auto h = ReadHeader(b);
   ASSERT_TRUE(h);
-  size_t data = h->sampleDataOffset;
-  for (const SampleHeader& s : ReadSampleHeaders(b, *h)) {
+  size_t data = U32(h->sample_data_offset);
+  for (const GdmSampleHeader& s : ReadSampleHeaders(b, *h)) {
+    const uint32_t length = U32(s.length);
     EXPECT_EQ(s.flags & ~0x01, 0x04);  // default volume only: 8-bit, mono, no pan
     EXPECT_LE(s.volume, 64);
     EXPECT_EQ(s.pan, 255);
-    EXPECT_GT(s.length, 0u);
+    EXPECT_GT(length, 0u);
     if (s.flags & 0x01) {
-      EXPECT_LT(s.loopBegin, s.length);
-      EXPECT_EQ(s.loopEnd, s.length + 1);
+      EXPECT_LT(U32(s.loop_begin), length);
+      EXPECT_EQ(U32(s.loop_end), length + 1);
     } else {
-      EXPECT_EQ(s.loopBegin, 0u);
-      EXPECT_EQ(s.loopEnd, 1u);
+      EXPECT_EQ(U32(s.loop_begin), 0u);
+      EXPECT_EQ(U32(s.loop_end), 1u);
       // Unsigned data: a sample that stops fades to the middle value, 128.
-      ASSERT_LE(data + s.length, b.size());
-      EXPECT_NEAR(b[data + s.length - 1], 128, 2);
+      ASSERT_LE(data + length, b.size());
+      EXPECT_NEAR(b[data + length - 1], 128, 2);
     }
-    data += s.length;
+    data += length;
   }
 }
 
@@ -198,11 +157,11 @@ TEST_P(ShippedSong, PatternsHold64RowsOfCellsThatBothLoadersRead) {
   auto h = ReadHeader(b);
   ASSERT_TRUE(h);
   int channels = 0;
-  while (channels < 32 && h->pan[channels] != 255) ++channels;
+  while (channels < 32 && h->pan_map[channels] != 255) ++channels;
   bool channel0Used = false;
   size_t end = 0;
   for (size_t start : PatternStarts(b, *h, &end)) {
-    Reader r(b, start);
+    Cursor r(b, start);
     const size_t length = r.U16();
     int rows = 0;
     while (r.ok() && r.pos() < start + length) {
@@ -221,7 +180,7 @@ TEST_P(ShippedSong, PatternsHold64RowsOfCellsThatBothLoadersRead) {
         EXPECT_LE(note >> 4, 7);
         uint8_t ins = r.U8();
         EXPECT_GE(ins, 1);
-        EXPECT_LE(ins, h->samples);
+        EXPECT_LE(ins, Samples(*h));
       }
       if (c & 0x40) {
         int effects = 0;
@@ -269,13 +228,13 @@ TEST(ConverterLayout, MatchesRealWorldConversions) {
     std::vector<uint8_t> b(bytes.begin(), bytes.end());
     auto h = ReadHeader(b);
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->origin, 3) << file;
+    EXPECT_EQ(h->origin.get(), 3) << file;
     ExpectConverterLayout(b, *h);
-    for (const SampleHeader& s : ReadSampleHeaders(b, *h)) {
+    for (const GdmSampleHeader& s : ReadSampleHeaders(b, *h)) {
       if (s.flags & 0x01) {
-        EXPECT_LE(s.loopEnd, s.length + 1) << file;
+        EXPECT_LE(U32(s.loop_end), U32(s.length) + 1) << file;
       } else {
-        EXPECT_LE(s.loopEnd, 1u) << file;
+        EXPECT_LE(U32(s.loop_end), 1u) << file;
       }
     }
   }
@@ -312,10 +271,9 @@ TEST(PatternBytes, NoteEffectAndVolumeOfOneRow) {
       0x0C,
       9,  // row 1, ch 1: a volume alone goes on effect channel 0
       0x00};
-  ASSERT_GE(b.size(), h->patternOffset + expected.size());
-  EXPECT_EQ(
-      std::vector<uint8_t>(b.begin() + h->patternOffset, b.begin() + h->patternOffset + expected.size()),
-      expected);
+  const size_t patterns = U32(h->pattern_offset);
+  ASSERT_GE(b.size(), patterns + expected.size());
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + patterns, b.begin() + patterns + expected.size()), expected);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "gdm_writer.h"
+#include "music/gdm_format.h"
 #include "module_probe.h"
 #include "run_program.h"
 
@@ -37,9 +38,9 @@ std::vector<uint8_t> Shipped(const char* file) {
 }
 
 int MappedChannels(const std::vector<uint8_t>& module) {
-  return static_cast<int>(std::count_if(module.begin() + compose::kGdmPanMapOffset,
-                                        module.begin() + compose::kGdmPanMapOffset + 32,
-                                        [](uint8_t b) { return b != 255; }));
+  music::GdmHeader header;
+  std::memcpy(&header, module.data(), sizeof header);
+  return music::CountChannels(header);
 }
 
 void PrintTo(const SongCase& c, std::ostream* os) { *os << c.file; }
@@ -48,7 +49,7 @@ class SongTest : public testing::TestWithParam<SongCase> {};
 
 TEST_P(SongTest, BothPlayersAgreeOnItsShapeAndLength) {
   const auto module = Shipped(GetParam().file);
-  ASSERT_GE(module.size(), compose::kGdmHeaderSize);
+  ASSERT_GE(module.size(), sizeof(music::GdmHeader));
   auto mpt = compose_test::OpenmptFacts(module);
   auto xmp = compose_test::XmpFacts(module);
   ASSERT_TRUE(mpt.has_value()) << "libopenmpt does not load it";

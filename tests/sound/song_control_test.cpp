@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include "fake_host.h"
+#include "music/gdm_format.h"
 #include "music/song_control.h"
 #include "platform/sound/engine.h"
 #include "render.h"
@@ -258,18 +260,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "dramor: no music: no audio device"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// The header bytes as the engine hands them back, read through the header structure.
+uint16_t CountChannels(const uint8_t (&header)[pc::kModuleHeaderBytes]) {
+  return music::CountChannels(std::bit_cast<music::GdmHeader>(header));
+}
+
 TEST(ChannelCount, CountsTheChannelMapBytesOtherThan255) {
   uint8_t header[pc::kModuleHeaderBytes];
   std::fill(std::begin(header), std::end(header), uint8_t{255});
-  EXPECT_EQ(music::CountChannels(header), 0);
+  EXPECT_EQ(CountChannels(header), 0);
   std::fill(header + 81, header + 113, uint8_t{0});
-  EXPECT_EQ(music::CountChannels(header), 32);
+  EXPECT_EQ(CountChannels(header), 32);
   // The bytes on either side of the map are not part of it.
   std::fill(std::begin(header), std::end(header), uint8_t{255});
   header[80] = header[113] = 0;
   header[81] = 16;
   header[112] = 254;
-  EXPECT_EQ(music::CountChannels(header), 2);
+  EXPECT_EQ(CountChannels(header), 2);
 }
 
 struct RealCase {

@@ -1,7 +1,10 @@
 #include "gdm_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "music/gdm_format.h"
 #include "synth.h"
 
 namespace compose {
@@ -14,16 +17,16 @@ class ByteWriter {
     U8(v & 0xFF);
     U8(v >> 8);
   }
-  void U32(uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
-  void Text(const std::string& s, size_t width) {
-    for (size_t i = 0; i < width; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-  }
   void Bytes(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
-  void PatchU32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  // The structures of gdm_format.h hold bytes only, so their memory is their file layout.
+  template <typename T>
+  void Struct(const T& s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&s);
+    bytes_.insert(bytes_.end(), p, p + sizeof s);
+  }
+  template <typename T>
+  void PatchStruct(size_t at, const T& s) {
+    std::memcpy(bytes_.data() + at, &s, sizeof s);
   }
   void PatchU16(size_t at, uint16_t v) {
     bytes_[at] = v & 0xFF;
@@ -43,9 +46,64 @@ constexpr uint8_t kMoreEffects = 0x20;
 constexpr uint8_t kEffectChannel1 = 0x40;
 constexpr uint8_t kSetVolume = 0x0C;
 
-constexpr uint8_t kSampleLoop = 0x01;
-constexpr uint8_t kSampleHasVolume = 0x04;
-constexpr uint16_t kOriginS3m = 3;
+// A text field keeps what fits; the rest stays zero.
+template <size_t N>
+void SetText(char (&field)[N], const std::string& text) {
+  std::copy_n(text.begin(), std::min(text.size(), N), field);
+}
+
+template <size_t N>
+void SetMagic(char (&field)[N], const char (&magic)[N]) {
+  std::copy_n(magic, N, field);
+}
+
+music::GdmHeader Header(const Song& song) {
+  music::GdmHeader h{};
+  SetMagic(h.magic, music::kGdmMagic);
+  SetText(h.title, song.title);
+  SetText(h.musician, song.musician);
+  SetMagic(h.end_of_text, music::kGdmEndOfText);
+  SetMagic(h.format_magic, music::kGdmFormatMagic);
+  h.format_major = 1;
+  h.format_minor = 0;
+  // Tracker id 0 = 2GDM; its version 1.23, whose layout this follows.
+  h.tracker_id.set(0);
+  h.tracker_major = 1;
+  h.tracker_minor = 23;
+  for (size_t i = 0; i < kMaxChannels; ++i)
+    h.pan_map[i] = i < song.pan.size() ? song.pan[i] : music::kGdmUnusedChannel;
+  h.master_volume = static_cast<uint8_t>(song.masterVolume);
+  h.tempo = static_cast<uint8_t>(song.speed);
+  h.bpm = static_cast<uint8_t>(song.bpm);
+  h.origin.set(music::kGdmOriginS3m);
+  h.last_order = static_cast<uint8_t>(song.orders.size() - 1);
+  h.last_pattern = static_cast<uint8_t>(song.patterns.size() - 1);
+  h.last_sample = static_cast<uint8_t>(song.instruments.size() - 1);
+  // No song message, scrolly script or text graphic: their fields stay 0.
+  return h;
+}
+
+music::GdmSampleHeader SampleHeader(const Instrument& ins, const SampleData& s) {
+  music::GdmSampleHeader h{};
+  SetText(h.name, ins.name);
+  const auto length = static_cast<int32_t>(s.pcm.size());
+  h.length.set(length);
+  if (s.loopStart >= 0) {
+    // The converter stores a loop end one past the last sample, so a loop
+    // to the sample's end is length + 1.
+    h.loop_begin.set(s.loopStart);
+    h.loop_end.set(length + 1);
+    h.flags = music::kGdmSampleLoop | music::kGdmSampleHasVolume;
+  } else {
+    h.loop_begin.set(0);
+    h.loop_end.set(1);
+    h.flags = music::kGdmSampleHasVolume;
+  }
+  h.rate.set(PlaybackRate(ins));
+  h.volume = static_cast<uint8_t>(ins.volume);
+  h.pan = 255;  // no default pan: the channel's own pan holds
+  return h;
+}
 
 }  // namespace
 
@@ -95,75 +153,24 @@ std::vector<uint8_t> WriteGdm(const Song& song) {
   std::vector<SampleData> samples;
   for (const Instrument& ins : song.instruments) samples.push_back(Synthesise(ins));
 
+  // The header goes in first and again at the end, with the sections' offsets.
+  music::GdmHeader header = Header(song);
   ByteWriter w;
-  w.Text("GDM\xFE", 4);
-  w.Text(song.title, 32);
-  w.Text(song.musician, 32);
-  w.Text("\x0D\x0A\x1A", 3);
-  w.Text("GMFS", 4);
-  w.U8(1);  // format version 1.0, the only one there is
-  w.U8(0);
-  w.U16(0);  // tracker id 0 = 2GDM; its version 1.23, whose layout this follows
-  w.U8(1);
-  w.U8(23);
-  for (size_t i = 0; i < kMaxChannels; ++i) w.U8(i < song.pan.size() ? song.pan[i] : 255);
-  w.U8(static_cast<uint8_t>(song.masterVolume));
-  w.U8(static_cast<uint8_t>(song.speed));
-  w.U8(static_cast<uint8_t>(song.bpm));
-  w.U16(kOriginS3m);
-  const size_t orderOffsetAt = w.Size();
-  w.U32(0);
-  w.U8(static_cast<uint8_t>(song.orders.size() - 1));
-  const size_t patternOffsetAt = w.Size();
-  w.U32(0);
-  w.U8(static_cast<uint8_t>(song.patterns.size() - 1));
-  const size_t sampleHeaderOffsetAt = w.Size();
-  w.U32(0);
-  const size_t sampleDataOffsetAt = w.Size();
-  w.U32(0);
-  w.U8(static_cast<uint8_t>(song.instruments.size() - 1));
-  // No song message, scrolly script or text graphic.
-  w.U32(0);
-  w.U32(0);
-  w.U32(0);
-  w.U16(0);
-  w.U32(0);
-  w.U16(0);
-  if (w.Size() != kGdmHeaderSize) throw ScoreError(0, "internal: header size " + std::to_string(w.Size()));
+  w.Struct(header);
 
-  w.PatchU32(orderOffsetAt, static_cast<uint32_t>(w.Size()));
+  header.order_offset.set(static_cast<int32_t>(w.Size()));
   for (uint8_t o : song.orders) w.U8(o);
 
-  w.PatchU32(sampleHeaderOffsetAt, static_cast<uint32_t>(w.Size()));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const Instrument& ins = song.instruments[i];
-    const SampleData& s = samples[i];
-    const uint32_t length = static_cast<uint32_t>(s.pcm.size());
-    w.Text(ins.name, 32);
-    w.Text("", 12);  // file name
-    w.U8(0);         // EMS handle, filled in by the player
-    w.U32(length);
-    if (s.loopStart >= 0) {
-      // The converter stores a loop end one past the last sample, so a loop
-      // to the sample's end is length + 1.
-      w.U32(static_cast<uint32_t>(s.loopStart));
-      w.U32(length + 1);
-      w.U8(kSampleLoop | kSampleHasVolume);
-    } else {
-      w.U32(0);
-      w.U32(1);
-      w.U8(kSampleHasVolume);
-    }
-    w.U16(PlaybackRate(ins));
-    w.U8(static_cast<uint8_t>(ins.volume));
-    w.U8(255);  // no default pan: the channel's own pan holds
-  }
+  header.sample_header_offset.set(static_cast<int32_t>(w.Size()));
+  for (size_t i = 0; i < samples.size(); ++i) w.Struct(SampleHeader(song.instruments[i], samples[i]));
 
-  w.PatchU32(patternOffsetAt, static_cast<uint32_t>(w.Size()));
+  header.pattern_offset.set(static_cast<int32_t>(w.Size()));
   for (const Pattern& p : song.patterns) w.Bytes(EncodePattern(p));
 
-  w.PatchU32(sampleDataOffsetAt, static_cast<uint32_t>(w.Size()));
+  header.sample_data_offset.set(static_cast<int32_t>(w.Size()));
   for (const SampleData& s : samples) w.Bytes(s.pcm);
+
+  w.PatchStruct(0, header);
   return w.Take();
 }
 

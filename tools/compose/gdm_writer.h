@@ -10,10 +10,6 @@
 
 namespace compose {
 
-constexpr size_t kGdmHeaderSize = 157;
-constexpr size_t kGdmSampleHeaderSize = 62;
-constexpr size_t kGdmPanMapOffset = 81;
-
 // Throws ScoreError (line 0) when the song does not fit the format's limits.
 std::vector<uint8_t> WriteGdm(const Song& song);
 
