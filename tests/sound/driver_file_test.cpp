@@ -1,6 +1,8 @@
 // The driver files: the five cards as shipped, and what a broken file says.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "platform/sound/driver_file.h"
@@ -84,6 +86,65 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: port must be a hex number with h, 0h to FFFFh"},
         BadCase{std::string(sound::kMaxDriverFileBytes + 1, '#'),
                 "line 1: file is too large to be a driver file"}));
+
+// The number reader of voice-time-us agrees with std::from_chars (which the
+// browser build's C++ library lacks for double) on every spelling: the same
+// value to the last bit where it takes one, and a refusal where it refuses.
+TEST(DriverFile, ReadsVoiceTimeAsFromCharsDoes) {
+  const std::string head =
+      kHead + "bits 16\noutput stereo\ninterpolation linear\nmin-voices 14\nvoice-time-us ";
+  for (const std::string number : {"1.619695497",
+                                   "1.6196954970000001",
+                                   "1.61969549699999999999999",
+                                   "01.619695497",
+                                   "1.619695497e0",
+                                   "16.19695497E-1",
+                                   "0.01619695497e+2",
+                                   "2",
+                                   "2.",
+                                   "1.5",
+                                   "20",
+                                   "1e1",
+                                   "1e-1",
+                                   "0.0000000000000000001",
+                                   "1e-310",
+                                   "1e-400",
+                                   "1e400",
+                                   "0",
+                                   "-0",
+                                   "0.0",
+                                   "-1.6",
+                                   "+1.6",
+                                   "1,6",
+                                   ".",
+                                   "-",
+                                   "e1",
+                                   "1e",
+                                   "1e+",
+                                   "1.6.1",
+                                   "0x1p0",
+                                   "inf",
+                                   "nan",
+                                   "infinity",
+                                   "",
+                                   "5e-324",
+                                   "1.7976931348623157e308"}) {
+    SCOPED_TRACE("voice-time-us \"" + number + "\"");
+    double expected = 0;
+    const char* end = number.data() + number.size();
+    const auto [ptr, ec] = std::from_chars(number.data(), end, expected);
+    const bool parses = ec == std::errc() && ptr == end && std::isfinite(expected);
+    const sound::DriverFileResult r = Parse(head + number + "\n");
+    if (!parses || expected <= 0) {
+      EXPECT_EQ(r.error, "line 10: voice-time-us must be a positive number");
+    } else if (r.profile) {
+      EXPECT_EQ(r.profile->voice_time_us, expected);
+    } else {
+      // Taken as a number, then refused for its size or sign.
+      EXPECT_NE(r.error, "line 10: voice-time-us must be a positive number") << expected;
+    }
+  }
+}
 
 TEST(DriverFile, TakesWindowsLineEndsAndAMissingLastLineEnd) {
   const sound::DriverFileResult r = Parse(

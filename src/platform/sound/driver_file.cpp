@@ -2,6 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <string_view>
 
 namespace sound {
@@ -87,10 +92,43 @@ bool ParseInt(std::string_view text, int base, long& out) {
   return ec == std::errc() && ptr == end;
 }
 
+// A decimal number as std::from_chars reads one: an optional '-', digits
+// with an optional point (at least one digit), an optional exponent. Its value
+// comes from the stream reader in the classic locale, correctly rounded as
+// from_chars' is; not from from_chars itself, which some C++ libraries (the
+// browser build's among them) lack for double. A value too large for a double
+// is refused, as is one that rounds to zero from nonzero digits.
 bool ParseNumber(std::string_view text, double& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    bool nonzero = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') nonzero |= text[i++] != '0';
+    return std::pair{i - from, nonzero};
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const auto [whole, whole_nonzero] = digits();
+  std::size_t fraction = 0;
+  bool fraction_nonzero = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    std::tie(fraction, fraction_nonzero) = digits();
+  }
+  if (whole + fraction == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits().first == 0) return false;
+  }
+  if (i != text.size()) return false;
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  double value = 0;
+  in >> value;
+  if (in.fail() || !std::isfinite(value)) return false;
+  if (value == 0 && (whole_nonzero || fraction_nonzero)) return false;
+  out = value;
+  return true;
 }
 
 // Every range and combination rule in one place; returns "" when the fields
