@@ -82,4 +82,22 @@ TEST(ScoreShorthand, OrdersRepeatAndMayNameLaterPatterns) {
   EXPECT_EQ(song.orders, (std::vector<uint8_t>{1, 0, 0, 0, 1}));
 }
 
+// The song goes on at the restart pattern's first order: the last order ends
+// with a position jump there, on its own copy of a pattern that plays before.
+TEST(ScoreShorthand, RestartJumpsFromTheLastRowToThePatternsFirstOrder) {
+  auto song = compose::ParseScore(
+      "pan 7 8\ninstrument beep\n  decay 50\nend\ntrack a beep\n  C-4 .*62 ./a37\nend\n"
+      "track b beep\n  E-4 .*63\nend\npattern intro a b\npattern main a b\norder intro main main\n"
+      "restart main\n");
+  ASSERT_EQ(song.patterns.size(), 3u);
+  EXPECT_EQ(song.orders, (std::vector<uint8_t>{0, 1, 2}));
+  const auto& last = song.patterns[2].cells[63];
+  ASSERT_TRUE(last[1].hasEffect);  // channel 0 holds an arpeggio in that row
+  EXPECT_EQ(last[1].effect.command, 0x0B);
+  EXPECT_EQ(last[1].effect.param, 1);
+  EXPECT_EQ(last[0].effect.command, 0x10);
+  // The first pass through the pattern plays on without a jump.
+  EXPECT_EQ(song.patterns[1].cells[63][1].hasEffect, false);
+}
+
 }  // namespace

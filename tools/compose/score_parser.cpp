@@ -1,5 +1,6 @@
 #include "score_parser.h"
 
+#include <algorithm>
 #include <map>
 
 #include "score_words.h"
@@ -41,6 +42,7 @@ class Parser {
   Cell ParseCell(const std::string& token, int line);
   void ApplyEffect(Cell& cell, const std::string& effect, const std::string& token, int line);
   void FinalChecks(int lastLine);
+  void Restart();
 
   Song song_;
   std::map<std::string, std::string> aliases_;
@@ -48,6 +50,8 @@ class Parser {
   std::map<std::string, Track> tracks_;
   std::map<std::string, int> patternIndex_;
   std::vector<std::pair<std::string, int>> pendingOrders_;
+  std::string restart_;  // the pattern the song goes on with after its last order
+  int restartLine_ = 0;
   bool panSet_ = false;
   int panLine_ = 0;
 
@@ -172,6 +176,11 @@ void Parser::TopLevel(const std::vector<std::string>& w, int line) {
       }
       for (int k = 0; k < count; ++k) pendingOrders_.push_back({name, line});
     }
+  } else if (key == "restart") {
+    ExpectWords(w, 2, line);
+    if (!restart_.empty()) throw ScoreError(line, "'restart' given twice");
+    restart_ = w[1];
+    restartLine_ = line;
   } else {
     throw ScoreError(line, "unknown keyword '" + key + "'");
   }
@@ -524,6 +533,7 @@ void Parser::FinalChecks(int lastLine) {
     if (it == patternIndex_.end()) throw ScoreError(line, "unknown pattern '" + name + "'");
     song_.orders.push_back(static_cast<uint8_t>(it->second));
   }
+  if (!restart_.empty()) Restart();
   // Players that count channels from the events must find every channel of the pan map.
   std::vector<bool> used(song_.pan.size(), false);
   for (uint8_t p : song_.orders) {
@@ -537,6 +547,40 @@ void Parser::FinalChecks(int lastLine) {
     if (!used[ch])
       throw ScoreError(panLine_, "channel " + std::to_string(ch) + " has no event in the played patterns");
   }
+}
+
+// The song goes on at the first order that plays the restart pattern: a
+// position jump in the last row of the last order. Players differ in where
+// they loop a song without one (libxmp honours no restart position of a GDM
+// file), but both follow a jump. The last order gets a pattern of its own
+// when others play the same one, so that only its last pass jumps.
+void Parser::Restart() {
+  auto it = patternIndex_.find(restart_);
+  if (it == patternIndex_.end()) throw ScoreError(restartLine_, "unknown pattern '" + restart_ + "'");
+  const auto first = std::find(song_.orders.begin(), song_.orders.end(), it->second);
+  if (first == song_.orders.end())
+    throw ScoreError(restartLine_, "pattern '" + restart_ + "' is not in the order");
+  const auto target = static_cast<uint8_t>(first - song_.orders.begin());
+  uint8_t& last = song_.orders.back();
+  if (std::count(song_.orders.begin(), song_.orders.end(), last) > 1) {
+    if (song_.patterns.size() >= 256) throw ScoreError(restartLine_, "more than 256 patterns");
+    Pattern copy = song_.patterns[last];
+    copy.name += "~restart";
+    song_.patterns.push_back(std::move(copy));
+    last = static_cast<uint8_t>(song_.patterns.size() - 1);
+  }
+  for (const auto& row : song_.patterns[last].cells)
+    for (const Cell& c : row)
+      if (c.hasEffect && c.effect.command == 0x0D)
+        throw ScoreError(restartLine_,
+                         "the last pattern breaks off before its last row, where the restart goes");
+  for (Cell& c : song_.patterns[last].cells[kRowsPerPattern - 1]) {
+    if (c.hasEffect) continue;
+    c.hasEffect = true;
+    c.effect = {0x0B, target};
+    return;
+  }
+  throw ScoreError(restartLine_, "the last row of the last pattern has no channel free for the restart");
 }
 
 }  // namespace
