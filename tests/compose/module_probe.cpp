@@ -92,6 +92,38 @@ std::vector<float> RenderXmp(const std::vector<uint8_t>& module, int rate) {
   return out;
 }
 
+int OpenmptOrderAt(const std::vector<uint8_t>& module, double seconds) {
+  openmpt_module* mod = OpenOpenmpt(module);
+  if (!mod) return -1;
+  openmpt_module_set_repeat_count(mod, -1);
+  std::vector<float> buf(2 * 480);
+  for (int frames = 0; frames < seconds * 48000; frames += 480)
+    openmpt_module_read_interleaved_float_stereo(mod, 48000, 480, buf.data());
+  const int order = openmpt_module_get_current_order(mod);
+  openmpt_module_destroy(mod);
+  return order;
+}
+
+int XmpOrderAt(const std::vector<uint8_t>& module, double seconds) {
+  int order = -1;
+  xmp_context ctx = xmp_create_context();
+  std::vector<uint8_t> copy = module;
+  if (xmp_load_module_from_memory(ctx, copy.data(), static_cast<long>(copy.size())) == 0) {
+    if (xmp_start_player(ctx, 48000, 0) == 0) {
+      std::vector<int16_t> buf(2 * 480);
+      for (int frames = 0; frames < seconds * 48000; frames += 480)
+        xmp_play_buffer(ctx, buf.data(), static_cast<int>(buf.size() * 2), 0);
+      xmp_frame_info info;
+      xmp_get_frame_info(ctx, &info);
+      order = info.pos;
+      xmp_end_player(ctx);
+    }
+    xmp_release_module(ctx);
+  }
+  xmp_free_context(ctx);
+  return order;
+}
+
 double IntegratedLoudness(const std::vector<float>& stereo) {
   // The BS.1770 K-weighting filters, with their published 48 kHz coefficients.
   std::vector<double> power;  // per 100 ms step, summed over both channels

@@ -22,6 +22,10 @@ std::optional<ModuleFacts> XmpFacts(const std::vector<uint8_t>& module);
 std::vector<float> RenderOpenmpt(const std::vector<uint8_t>& module, int rate);
 std::vector<float> RenderXmp(const std::vector<uint8_t>& module, int rate);
 
+// The order a player is at `seconds` into the song, played on past its end.
+int OpenmptOrderAt(const std::vector<uint8_t>& module, double seconds);
+int XmpOrderAt(const std::vector<uint8_t>& module, double seconds);
+
 // EBU R128 / ITU-R BS.1770 integrated loudness in LUFS (K-weighting, 400 ms
 // blocks with 75% overlap, absolute and relative gates) of 48000 Hz stereo.
 double IntegratedLoudness(const std::vector<float>& stereo);

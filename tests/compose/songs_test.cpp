@@ -22,14 +22,17 @@ struct SongCase {
   const char* file;
   double minSeconds;
   double maxSeconds;
+  int loopOrder;  // the order the song comes round to after its last
 };
 
-// intro.GDM sits under a title sequence of about 15 s; the other two under
-// scenes of two minutes and more, which may hear them loop.
+// intro.GDM sits under a title sequence of 12.8 s, resten.GDM under a curve
+// scroller of 143.6 s that hears it come round to its main theme (the third
+// order, after the build-up), and blaha.GDM under the picture and the closing
+// text, 37.1 s that it fills without coming round.
 const SongCase kSongs[] = {
-    {"intro.GDM", 20, 40},
-    {"resten.GDM", 60, 600},
-    {"blaha.GDM", 60, 600},
+    {"intro.GDM", 20, 40, 0},
+    {"resten.GDM", 60, 600, 2},
+    {"blaha.GDM", 37.1, 600, 0},
 };
 
 std::vector<uint8_t> Shipped(const char* file) {
@@ -65,6 +68,15 @@ TEST_P(SongTest, BothPlayersAgreeOnItsShapeAndLength) {
   EXPECT_LE(mpt->channels, 8);
   // The show opens as many output channels as the map names.
   EXPECT_EQ(MappedChannels(module), mpt->channels);
+}
+
+TEST_P(SongTest, BothPlayersComeRoundToTheSameOrder) {
+  const auto module = Shipped(GetParam().file);
+  const auto mpt = compose_test::OpenmptFacts(module);
+  ASSERT_TRUE(mpt.has_value());
+  // Half a second past the end, the song plays the order it came round to.
+  EXPECT_EQ(compose_test::OpenmptOrderAt(module, mpt->seconds + 0.5), GetParam().loopOrder);
+  EXPECT_EQ(compose_test::XmpOrderAt(module, mpt->seconds + 0.5), GetParam().loopOrder);
 }
 
 TEST_P(SongTest, NeitherPlayerClips) {

@@ -1,12 +1,16 @@
 // What a viewer sees and hears of the whole show, measured from one recording:
-// the curve scroller's text scrolls past in full before its scene fades.
+// the curve scroller's text scrolls past in full before its scene fades, and
+// the music keeps its loudness through every scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,6 +227,71 @@ TEST_F(WholeShowAsSeen, CurveScrollersWholeTextScrollsPastBeforeItsSceneFades) {
   ASSERT_NE(at, std::string::npos) << "the strip shows \"" << shown.text << "\"";
   EXPECT_LT(at + 10, length) << "the closing words are on screen";
   EXPECT_GT(at + shown.text.size(), length + 5) << "the start comes round again: \"" << shown.text << "\"";
+}
+
+// ---- Loudness ---------------------------------------------------------------------
+
+// ffmpeg's momentary loudness (400 ms windows, every 100 ms), by tenth of a second.
+std::map<int, double> MomentaryLoudness(const std::string& wav) {
+  const auto run = RunProgram("/bin/sh", {"-c", "ffmpeg -hide_banner -nostats -v verbose -i '" + wav +
+                                                    "' -af ebur128=framelog=verbose -f null - 2>&1"});
+  std::map<int, double> m;
+  const std::regex line(R"(t:\s*([0-9.]+)\s+TARGET:\S+\s+LUFS\s+M:\s*(-?[0-9.]+|-inf))");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator();
+       ++it) {
+    const std::string v = (*it)[2];
+    m[static_cast<int>(std::lround(std::stod((*it)[1]) * 10))] = v == "-inf" ? -120 : std::stod(v);
+  }
+  return m;
+}
+
+// The loudness of second k: the energy mean of the momentary windows that lie within it.
+double SecondLoudness(const std::map<int, double>& m, int k) {
+  double energy = 0;
+  int n = 0;
+  for (int t = 10 * k + 4; t <= 10 * k + 10; ++t) {
+    auto it = m.find(t);
+    if (it == m.end()) continue;
+    energy += std::pow(10, it->second / 10);
+    ++n;
+  }
+  return n && energy > 0 ? 10 * std::log10(energy / n) : -120;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// No second of a scene, apart from its first and last two, falls more than
+// 6 LU below the scene's median, and no scene's median lies more than 4 LU
+// below the loudest scene's.
+TEST_F(WholeShowAsSeen, MusicKeepsItsLoudnessThroughEveryScene) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::map<int, double> m = MomentaryLoudness(dir_ + "/show.wav");
+  ASSERT_GT(m.size(), 1000u);
+  std::map<std::string, double> medians;
+  for (const char* scene : {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller"}) {
+    const auto [begin, end] = Scene(scene);
+    ASSERT_LT(end, trace_.size()) << scene;
+    const double from = trace_[begin].us / 1e6 + 2, to = trace_[end].us / 1e6 - 2;
+    std::vector<double> seconds;
+    std::vector<int> at;
+    for (int k = static_cast<int>(std::ceil(from)); k + 1 <= to; ++k) {
+      seconds.push_back(SecondLoudness(m, k));
+      at.push_back(k);
+    }
+    ASSERT_GE(seconds.size(), 5u) << scene;
+    const double median = Median(seconds);
+    medians[scene] = median;
+    for (std::size_t i = 0; i < seconds.size(); ++i)
+      EXPECT_GE(seconds[i], median - 6) << scene << " at " << at[i] << " s (median " << median << " LUFS)";
+  }
+  double loudest = -120;
+  for (const auto& [scene, median] : medians) loudest = std::max(loudest, median);
+  for (const auto& [scene, median] : medians)
+    EXPECT_GE(median, loudest - 4) << scene << " median " << median << " LUFS, loudest " << loudest;
 }
 
 }  // namespace
