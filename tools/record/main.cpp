@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "image_files.h"
 #include "platform/virtual/virtual_host.h"
 #include "show_options.h"
@@ -17,15 +18,36 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dramor-record [--start HH:MM:SS.hh] [--keys LIST] [--program FILE] [--trace FILE]\n"
-    "                     [--frames LIST --frames-dir DIR [--png]] [--wav FILE] [--video FILE] [--] "
-    "WORD...\n";
+const cli::Tool kTool = {
+    "dramor-record",
+    "usage: dramor-record [OPTIONS] [--] WORD...\n"
+    "Runs the show with the command-line words WORD (as dramor takes them) on a\n"
+    "virtual clock and captures it.\n"
+    "  --start HH:MM:SS.hh    the time of day at the start (default 12:00:00.00)\n"
+    "  --keys LIST            keys to press: MS:KEY or MS+HOLD:KEY, comma-separated\n"
+    "  --program FILE         the program file whose picture the show reads\n"
+    "  --trace FILE           write the event trace\n"
+    "  --frames LIST          capture frames: all, or N and FIRST-LAST, comma-separated\n"
+    "  --frames-dir DIR       ... into DIR as NNNNNN.raw\n"
+    "  --png                  ... as NNNNNN.png instead\n"
+    "  --wav FILE             write the music, 16-bit stereo 48000 Hz\n"
+    "  --video FILE           encode the show with its music (.mp4, .mkv, .webm)\n"
+    "  -h, --help             show this help\n"
+    "  --version              show the version\n"};
 
-[[noreturn]] void Usage(const std::string& problem) {
-  std::fprintf(stderr, "dramor-record: %s\n%s", problem.c_str(), kUsage);
-  std::exit(2);
-}
+enum Option { kStart = 1000, kKeys, kProgram, kTrace, kFrames, kFramesDir, kPng, kWav, kVideo };
+
+const std::vector<option> kOptions = {{"start", required_argument, nullptr, kStart},
+                                      {"keys", required_argument, nullptr, kKeys},
+                                      {"program", required_argument, nullptr, kProgram},
+                                      {"trace", required_argument, nullptr, kTrace},
+                                      {"frames", required_argument, nullptr, kFrames},
+                                      {"frames-dir", required_argument, nullptr, kFramesDir},
+                                      {"png", no_argument, nullptr, kPng},
+                                      {"wav", required_argument, nullptr, kWav},
+                                      {"video", required_argument, nullptr, kVideo}};
+
+[[noreturn]] void Usage(const std::string& problem) { cli::Misuse(kTool, problem); }
 
 }  // namespace
 
@@ -33,42 +55,33 @@ int main(int argc, char** argv) {
   vhost::Options options;
   std::string trace_path, frames_dir, wav_path, video_path;
   bool have_frames = false, png = false;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
+  int i = cli::ParseOptions(kTool, argc, argv, kOptions, "", [&](int option, const char* text) {
+    const std::string value = text ? text : "";
+    switch (option) {
+      case kStart:
+        if (!record::ParseStartTime(value, options.start_time_of_day_ns))
+          Usage("bad --start \"" + value + "\"");
+        break;
+      case kKeys: {
+        std::string error;
+        if (!record::ParseKeys(value, options.keys, error)) Usage(error);
+        break;
+      }
+      case kProgram: options.program = value; break;
+      case kTrace: trace_path = value; break;
+      case kFrames:
+        if (!record::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
+        have_frames = true;
+        break;
+      case kFramesDir: frames_dir = value; break;
+      case kPng: png = true; break;
+      case kWav: wav_path = value; break;
+      case kVideo: video_path = value; break;
     }
-    if (arg.rfind("--", 0) != 0) break;
-    const bool takes_value = arg != "--png";
-    if (takes_value && i + 1 >= argc) Usage(arg + " needs a value");
-    const std::string value = takes_value ? argv[++i] : "";
-    if (arg == "--start") {
-      if (!record::ParseStartTime(value, options.start_time_of_day_ns))
-        Usage("bad --start \"" + value + "\"");
-    } else if (arg == "--keys") {
-      std::string error;
-      if (!record::ParseKeys(value, options.keys, error)) Usage(error);
-    } else if (arg == "--program") {
-      options.program = value;
-    } else if (arg == "--trace") {
-      trace_path = value;
-    } else if (arg == "--frames") {
-      if (!record::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
-      have_frames = true;
-    } else if (arg == "--frames-dir") {
-      frames_dir = value;
-    } else if (arg == "--png") {
-      png = true;
-    } else if (arg == "--wav") {
-      wav_path = value;
-    } else if (arg == "--video") {
-      video_path = value;
-    } else {
-      Usage("unknown option " + arg);
-    }
-  }
+  });
+  // No word at all is a user asking how; "--" alone runs the show without words.
+  if (i >= argc && (i == 1 || std::strcmp(argv[i - 1], "--") != 0))
+    Usage("no show word (try: sb16 or nosound)");
   for (; i < argc; ++i) options.words.push_back(argv[i]);
   if (have_frames != !frames_dir.empty()) Usage("--frames and --frames-dir go together");
   if (png && !have_frames) Usage("--png goes with --frames");
