@@ -2,6 +2,8 @@
 // own CPU; the main thread owns the window, its events and presentation.
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/host.h"
@@ -11,6 +13,12 @@
 #include "show/sequence.h"
 
 int main(int argc, char** argv) {
+  // No show word starts with two hyphens, so this one can be answered before
+  // the show reads its command line; everything else is the show's.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("dramor %s\n", DRAMOR_VERSION);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   sdlhost::StartClock();
   pc::SetCommandLine(argc, argv);
   // Ctrl+C is the show's (it ends the show through its exit screen), not SDL's.
