@@ -43,7 +43,7 @@ void RenderOneSecond(benchmark::State& state, const char* driver) {
   engine.BeginPlayback();
   std::vector<float> out(1024 * 2);
   for (auto _ : state) {
-    for (int done = 0; done < sound::kHostRate; done += 1024) engine.Pull(out.data(), 1024);
+    for (int done = 0; done < pc::kAudioRate; done += 1024) engine.Pull(out.data(), 1024);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["card_rate_hz"] = engine.OutputRate();

@@ -20,7 +20,7 @@ constexpr int16_t kCards = 5;
 void Render(double seconds) {
   constexpr std::size_t kBlock = 1024;
   static std::vector<float> block(kBlock * 2);
-  auto frames = static_cast<std::size_t>(seconds * sound::kHostRate);
+  auto frames = static_cast<std::size_t>(seconds * pc::kAudioRate);
   while (frames > 0) {
     const std::size_t n = frames < kBlock ? frames : kBlock;
     sound::Pull(block.data(), n);

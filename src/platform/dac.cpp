@@ -2,8 +2,6 @@
 
 namespace pc {
 
-void Dac::Reset() { *this = Dac(); }
-
 void Dac::SetWriteIndex(uint8_t index) {
   write_index_ = index;
   write_component_ = 0;

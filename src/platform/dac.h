@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace pc {
 
 class Dac {
  public:
-  void Reset();
   void SetWriteIndex(uint8_t index);  // port 3C8h
   void SetReadIndex(uint8_t index);   // port 3C7h
   void Write(uint8_t value);          // port 3C9h out
@@ -15,14 +16,11 @@ class Dac {
   const uint8_t* Entries() const { return entries_; }
 
  private:
-  uint8_t entries_[768] = {};
+  uint8_t entries_[kDacBytes] = {};
   // Read and write each keep their own entry index and component counter,
   // as on the card: an index write to 3C7h does not move the write position.
   uint8_t write_index_ = 0, write_component_ = 0;
   uint8_t read_index_ = 0, read_component_ = 0;
 };
-
-// 6-bit DAC value to the 8-bit value a monitor shows.
-inline uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
 }  // namespace pc

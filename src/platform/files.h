@@ -13,9 +13,6 @@ namespace pc {
 // nothing when no folder holds the name.
 std::optional<std::string> FindDataFile(std::string_view name);
 
-// The running executable's full path; "" when the system does not tell it.
-std::string ExecutablePath();
-
 // DOS error codes for a failed open or read, from the system's errno.
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kAccessDenied = 5;

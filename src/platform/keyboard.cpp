@@ -1,5 +1,7 @@
 #include "platform/keyboard.h"
 
+#include "platform/host.h"
+
 namespace pc {
 
 void Keyboard::Reset() {
@@ -46,5 +48,9 @@ Keyboard& TheKeyboard() {
   static Keyboard keyboard;
   return keyboard;
 }
+
+void KeyDown(uint8_t make, uint8_t character) { TheKeyboard().Press(make, character); }
+
+void KeyUp(uint8_t make) { TheKeyboard().Release(make); }
 
 }  // namespace pc

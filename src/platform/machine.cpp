@@ -1,11 +1,8 @@
 // The emulated PC's shared models: display memory, the DAC behind its ports,
 // the retrace and the delays on the host's clock, the keyboard, the DOS clock,
 // the text screen and the program's end.
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -154,7 +151,9 @@ namespace {
 void ReportRunError(int code, std::string_view place) {
   // What the show printed comes before the report, as on the one DOS screen.
   text::Flush();
-  std::fprintf(stderr, "Runtime error %d at %.*s\n", code, static_cast<int>(place.size()), place.data());
+  std::string report = "Runtime error " + std::to_string(code) + " at ";
+  report += place;
+  host::WriteMessage(report);
 }
 
 }  // namespace
@@ -166,7 +165,12 @@ void RunError(int code, std::string_view place) {
 
 void Exit(int code) { throw ProgramEnd{code}; }
 
-void Trace(std::string_view event) { host::TraceEvent(event); }
+void Trace(std::string_view event) {
+  std::string line = std::to_string(host::Now() / 1000);
+  line += ' ';
+  line += event;
+  host::TraceLine(line);
+}
 
 void SetAbortHandler(void (*handler)()) { machine.abort_handler = handler; }
 
@@ -179,6 +183,8 @@ void SetCommandLine(int argc, const char* const* argv) {
 }
 
 void RequestAbort() { abort_requested = true; }
+
+void PullAudio(float* out, std::size_t frames) { sound::Pull(out, frames); }
 
 int RunShow(void (*show)()) {
   machine = Machine();

@@ -20,7 +20,9 @@
 
 namespace pc {
 
-inline constexpr std::size_t kScreenBytes = 64000;
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr std::size_t kScreenBytes = kScreenWidth * kScreenHeight;
 inline constexpr uint8_t kGraphicsMode = 0x13;
 inline constexpr uint8_t kTextMode = 3;
 
@@ -39,6 +41,10 @@ void PortOut(uint16_t port, uint8_t value);
 uint8_t PortIn(uint16_t port);
 
 // ---- BIOS keyboard ----------------------------------------------------------
+
+// Esc as ReadKey gives it, and its make code as port 60h shows it.
+inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t kScanEsc = 0x01;
 
 bool KeyPressed();
 // Takes one character from the BIOS buffer (Esc = 27); 0 when it is empty.

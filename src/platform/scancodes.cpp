@@ -1,6 +1,8 @@
-#include "platform/scancodes.h"
-
+// The PC keyboard's scan code set 1 for a US layout: the make codes and the
+// characters the BIOS puts into its buffer for them.
 #include <cctype>
+
+#include "platform/host.h"
 
 namespace pc {
 namespace {
@@ -20,6 +22,24 @@ constexpr char kShifted[] =
     "ZXCVBNM<>?\0*\0 ";
 constexpr int kKeys = sizeof kPlain - 1;
 static_assert(sizeof kPlain == sizeof kShifted && kKeys == 0x3A);
+static_assert(kPlain[kScanEsc] == kKeyEsc);
+
+// The numeric keypad's characters by make code 47h to 53h with Num Lock on;
+// "-" and "+" type whatever the lock.
+constexpr uint8_t kKeypadFirst = 0x47, kKeypadLast = 0x53;
+constexpr char kKeypadDigits[] = "789-456+1230.";
+static_assert(sizeof kKeypadDigits - 1 == kKeypadLast - kKeypadFirst + 1);
+
+constexpr uint8_t kMakeEnter = 0x1C, kMakeSlash = 0x35, kMakeKeypadStar = 0x37;
+
+// The character of a main-block key, with Shift or Caps Lock as given.
+uint8_t MainBlockCharacter(uint8_t make, bool shift, bool caps_lock) {
+  if (make >= kKeys) return 0;
+  const bool letter = std::isalpha(static_cast<unsigned char>(kPlain[make])) != 0;
+  // Caps Lock shifts the letters only, and Shift undoes it.
+  const bool shifted = letter ? (shift != caps_lock) : shift;
+  return static_cast<uint8_t>(shifted ? kShifted[make] : kPlain[make]);
+}
 
 }  // namespace
 
@@ -31,12 +51,26 @@ uint8_t ScanCodeFor(char character) {
   return 0;
 }
 
-uint8_t CharacterFor(uint8_t scan, bool shift, bool caps_lock) {
-  if (scan >= kKeys) return 0;
-  const bool letter = std::isalpha(static_cast<unsigned char>(kPlain[scan])) != 0;
-  // Caps Lock shifts the letters only, and Shift undoes it.
-  const bool shifted = letter ? (shift != caps_lock) : shift;
-  return static_cast<uint8_t>(shifted ? kShifted[scan] : kPlain[scan]);
+uint8_t KeyCharacter(uint8_t make, bool extended, const KeyModifiers& held) {
+  // The keypad's Enter, "/" and "*" type the same with or without Shift.
+  const bool keypad = extended ? (make == kMakeEnter || make == kMakeSlash) : make == kMakeKeypadStar;
+  // The other E0h keys (the grey keys) share make codes with the keypad's
+  // but type nothing.
+  if (make == 0 || (extended && !keypad)) return 0;
+  // With Alt held the BIOS stores only the scan code, with character 0.
+  if (held.alt) return 0;
+  if (make >= kKeypadFirst && make <= kKeypadLast) {
+    const char c = kKeypadDigits[make - kKeypadFirst];
+    return held.num_lock || c == '-' || c == '+' ? static_cast<uint8_t>(c) : 0;
+  }
+  const uint8_t c = MainBlockCharacter(make, held.shift && !keypad, held.caps_lock);
+  if (held.ctrl) {
+    // Ctrl with a letter types its control code (Ctrl+A = 1); Esc stays 27.
+    const uint8_t plain = MainBlockCharacter(make, false, false);
+    if (plain >= 'a' && plain <= 'z') return static_cast<uint8_t>(plain - 'a' + 1);
+    return c == kKeyEsc ? c : 0;
+  }
+  return c;
 }
 
 }  // namespace pc

@@ -1,9 +1,6 @@
 #include "platform/text_screen.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace pc::text {
@@ -52,16 +49,14 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 void WriteLine(std::string_view cp437) {
   std::string line = Cp437ToUtf8(cp437);
   line += '\n';
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::ferror(stdout)) WriteFault();
+  if (!host::WriteText(line)) WriteFault();
 }
 
 void Clear() {
-  if (::isatty(STDOUT_FILENO)) {
-    if (std::fputs("\x1b[H\x1b[2J", stdout) < 0) WriteFault();
-  }
+  if (!host::ClearText()) WriteFault();
 }
 
-bool Flush() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+bool Flush() { return host::FlushText(); }
 
 void WriteFault() { pc::RunError(kWriteFault, kPlace); }
 

@@ -9,8 +9,6 @@ namespace pc::text {
 // UTF-8 for a code page 437 string; bytes below 32 keep their control meaning.
 std::string Cp437ToUtf8(std::string_view cp437);
 void WriteLine(std::string_view cp437);
-// Sends the terminal's clear sequence, only when standard output is a terminal,
-// so that redirected output stays plain text.
 void Clear();
 // Hands on what is still buffered; false when it cannot be written.
 bool Flush();

@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "platform/dac.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
-#include "platform/scancodes.h"
 #include "platform/timing.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -64,13 +64,22 @@ TEST(ScanCodes, UsLayout) {
   EXPECT_EQ(pc::ScanCodeFor('Z'), 0x2C);
   EXPECT_EQ(pc::ScanCodeFor('1'), 0x02);
   EXPECT_EQ(pc::ScanCodeFor('0'), 0x0B);
-  EXPECT_EQ(pc::CharacterFor(0x1E, false, false), 'a');
-  EXPECT_EQ(pc::CharacterFor(0x1E, true, false), 'A');
-  EXPECT_EQ(pc::CharacterFor(0x1E, false, true), 'A');
-  EXPECT_EQ(pc::CharacterFor(0x1E, true, true), 'a');
-  EXPECT_EQ(pc::CharacterFor(0x02, false, true), '1');  // Caps Lock leaves digits
-  EXPECT_EQ(pc::CharacterFor(0x02, true, false), '!');
-  EXPECT_EQ(pc::CharacterFor(pc::kScanEsc, false, false), 27);
+  EXPECT_EQ(pc::ScanCodeFor(' '), 0x39);
+  EXPECT_EQ(pc::ScanCodeFor('\r'), 0x1C);
+  EXPECT_EQ(pc::ScanCodeFor(static_cast<char>(pc::kKeyEsc)), pc::kScanEsc);
+  const auto typed = [](uint8_t make, bool shift, bool caps_lock) {
+    pc::KeyModifiers held;
+    held.shift = shift;
+    held.caps_lock = caps_lock;
+    return pc::KeyCharacter(make, false, held);
+  };
+  EXPECT_EQ(typed(0x1E, false, false), 'a');
+  EXPECT_EQ(typed(0x1E, true, false), 'A');
+  EXPECT_EQ(typed(0x1E, false, true), 'A');
+  EXPECT_EQ(typed(0x1E, true, true), 'a');
+  EXPECT_EQ(typed(0x02, false, true), '1');  // Caps Lock leaves digits
+  EXPECT_EQ(typed(0x02, true, false), '!');
+  EXPECT_EQ(typed(pc::kScanEsc, false, false), pc::kKeyEsc);
 }
 
 TEST(Retrace, SeventyPointZeroEightSixHertz) {

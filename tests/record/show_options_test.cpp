@@ -2,7 +2,7 @@
 // start time and the frame list.
 #include <gtest/gtest.h>
 
-#include "platform/scancodes.h"
+#include "platform/host.h"
 #include "show_options.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST(RecordShowOptions, KeyListNamesAndTimes) {
   EXPECT_EQ(keys[0].character, 'a');
   EXPECT_EQ(keys[0].scan, pc::ScanCodeFor('a'));
   EXPECT_EQ(keys[1].hold_ms, 2);
-  EXPECT_EQ(keys[1].character, 27);
+  EXPECT_EQ(keys[1].character, pc::kKeyEsc);
   EXPECT_EQ(keys[1].scan, pc::kScanEsc);
   EXPECT_EQ(keys[2].character, 32);
   EXPECT_EQ(keys[3].character, 13);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dac.h"
+#include "platform/host.h"
 
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/layout.h"

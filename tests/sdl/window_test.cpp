@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/dac.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/timing.h"
 #include "run_program.h"

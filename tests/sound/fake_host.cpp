@@ -18,7 +18,10 @@ int64_t Now() { return 0; }
 void WaitUntil(int64_t) {}
 void Retrace(uint64_t, const pc::Picture&) {}
 void VideoModeChanged(uint8_t) {}
-void TraceEvent(std::string_view event) { fakehost::Host().trace.emplace_back(event); }
+// The clock stands at 0: each line is "0 EVENT", kept as its event.
+void TraceLine(std::string_view line) {
+  fakehost::Host().trace.emplace_back(line.substr(line.find(' ') + 1));
+}
 int64_t StartTimeOfDay() { return 0; }
 std::string ProgramPath() { return ""; }
 
@@ -26,7 +29,7 @@ std::string ProgramPath() { return ""; }
 bool AudioOpen() {
   fakehost::State& host = fakehost::Host();
   if (!host.audio_device) {
-    if (!host.audio_failed) sound::ReportNoMusic("no audio device");
+    if (!host.audio_failed) pc::ReportNoMusic("no audio device");
     host.audio_failed = true;
     return false;
   }
@@ -41,5 +44,10 @@ void AudioClose() {
   host.audio_open = false;
   host.audio_failed = false;
 }
+
+bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
+bool ClearText() { return true; }
+bool FlushText() { return true; }
+void WriteMessage(std::string_view line) { pc::terminal::Message(line); }
 
 }  // namespace host

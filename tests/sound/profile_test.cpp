@@ -10,7 +10,7 @@
 namespace soundtest {
 namespace {
 
-constexpr double kHostRate = sound::kHostRate;
+constexpr double kHostRate = pc::kAudioRate;
 constexpr std::size_t kFft = 8192;
 
 // One second after a quarter second of settling.

@@ -13,7 +13,7 @@
 namespace soundtest {
 namespace {
 
-constexpr int kRate = sound::kHostRate;
+constexpr int kRate = pc::kAudioRate;
 
 struct Rendering {
   std::vector<float> stereo;  // interleaved, kRate

@@ -17,7 +17,7 @@ namespace {
 
 // Output frames until a volume change is fully heard: the converter's filter
 // still holds input frames mixed at the old volume.
-constexpr std::size_t kSettle = 2 * sound::Resampler::kHalfTaps * sound::kHostRate / 22050 + 2;
+constexpr std::size_t kSettle = 2 * sound::Resampler::kHalfTaps * pc::kAudioRate / 22050 + 2;
 
 double LevelAt(const char* driver, uint8_t volume) {
   sound::Engine engine;
@@ -112,7 +112,7 @@ TEST(Playback, CallsDoNotWaitForAPullInProgress) {
   std::atomic<bool> pulling{false}, pulled{false};
   std::thread device([&] {
     // Minutes of music: far longer than the calls below can take.
-    std::vector<float> out(static_cast<std::size_t>(sound::kHostRate) * 120 * 2);
+    std::vector<float> out(static_cast<std::size_t>(pc::kAudioRate) * 120 * 2);
     pulling = true;
     engine.Pull(out.data(), out.size() / 2);
     pulled = true;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/dac.h"
+#include "platform/host.h"
 
 namespace record {
 namespace {

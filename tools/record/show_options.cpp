@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/scancodes.h"
+#include "platform/host.h"
 
 namespace record {
 namespace {
@@ -55,20 +55,20 @@ bool ParseKeys(const std::string& text, std::vector<vhost::KeyEvent>& keys, std:
       return false;
     }
     const std::string key(name);
-    vhost::KeyEvent event{ms, hold, 0, 0};
+    char character = 0;
     if (key == "esc")
-      event = {ms, hold, 27, pc::kScanEsc};
+      character = static_cast<char>(pc::kKeyEsc);
     else if (key == "space")
-      event = {ms, hold, 32, pc::kScanSpace};
+      character = ' ';
     else if (key == "enter")
-      event = {ms, hold, 13, pc::kScanEnter};
+      character = '\r';
     else if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
-      event = {ms, hold, static_cast<uint8_t>(key[0]), pc::ScanCodeFor(key[0])};
+      character = key[0];
     else {
       error = "unknown key \"" + key + "\" (esc, space, enter, a letter or a digit)";
       return false;
     }
-    keys.push_back(event);
+    keys.push_back({ms, hold, static_cast<uint8_t>(character), pc::ScanCodeFor(character)});
     return true;
   });
 }

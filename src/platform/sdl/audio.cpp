@@ -1,7 +1,8 @@
-// The real-time host's audio device: 48000 Hz stereo float, filled by the
-// sound engine from SDL's audio thread. It opens once, at the first song,
-// and stays open (silent between songs) until the program ends: opening and
-// closing a device takes tens of milliseconds that the show must not wait.
+// The real-time host's audio device: the show's rate and channels in float,
+// filled by the sound engine from SDL's audio thread. It opens once, at the
+// first song, and stays open (silent between songs) until the program ends:
+// opening and closing a device takes tens of milliseconds that the show must
+// not wait.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -11,7 +12,6 @@
 
 #include "platform/host.h"
 #include "platform/sdl/subsystems.h"
-#include "platform/sound/engine.h"
 
 namespace sdlhost {
 
@@ -31,7 +31,8 @@ std::thread opener;
 std::atomic<bool> failed{false};
 
 void Fill(void*, Uint8* stream, int bytes) {
-  sound::Pull(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / (2 * sizeof(float)));
+  pc::PullAudio(reinterpret_cast<float*>(stream),
+                static_cast<std::size_t>(bytes) / (pc::kAudioChannels * sizeof(float)));
 }
 
 // ALSA's library prints its own complaints (no card, an unknown PCM) on
@@ -59,9 +60,9 @@ bool OpenDevice() {
   // music never touches the sound system.
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
-  want.freq = sound::kHostRate;
+  want.freq = pc::kAudioRate;
   want.format = AUDIO_F32SYS;
-  want.channels = 2;
+  want.channels = pc::kAudioChannels;
   // About 21 ms: short enough that a volume step is heard within a frame or
   // two of the show, long enough not to starve on a busy machine.
   want.samples = 1024;
@@ -82,7 +83,7 @@ bool AudioOpen() {
     opener = std::thread([] {
       if (OpenDevice()) return;
       failed = true;
-      sound::ReportNoMusic("no audio device");
+      pc::ReportNoMusic("no audio device");
     });
   }
   return !failed;

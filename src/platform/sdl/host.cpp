@@ -78,16 +78,15 @@ void VideoModeChanged(uint8_t mode) {
   }
   std::string error;
   if (sdlhost::OpenWindow(error)) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "dramor: %s; record the show instead: dramor-record --video FILE %s\n", error.c_str(),
-               pc::CommandLine().empty() ? "WORD" : pc::CommandLine().c_str());
+  WriteMessage("dramor: " + error + "; record the show instead: dramor-record --video FILE " +
+               (pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
   pc::Exit(1);
 }
 
-void TraceEvent(std::string_view event) {
+void TraceLine(std::string_view line) {
   if (sdlhost::trace_file == nullptr) return;
-  std::fprintf(sdlhost::trace_file, "%lld %.*s\n", static_cast<long long>(Now() / 1000),
-               static_cast<int>(event.size()), event.data());
+  std::fwrite(line.data(), 1, line.size(), sdlhost::trace_file);
+  std::fputc('\n', sdlhost::trace_file);
   std::fflush(sdlhost::trace_file);
 }
 
@@ -95,5 +94,11 @@ int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
 
 // The kernel's link to the running executable reads as the file itself.
 std::string ProgramPath() { return "/proc/self/exe"; }
+
+bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
+bool ClearText() { return pc::terminal::Clear(); }
+// The text goes out by write(2) as it is written: nothing waits in a buffer.
+bool FlushText() { return true; }
+void WriteMessage(std::string_view line) { pc::terminal::Message(line); }
 
 }  // namespace host

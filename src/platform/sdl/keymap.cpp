@@ -1,6 +1,6 @@
 #include "platform/sdl/keymap.h"
 
-#include "platform/scancodes.h"
+#include "platform/host.h"
 
 namespace sdlhost {
 namespace {
@@ -8,6 +8,7 @@ namespace {
 struct KeyCode {
   SDL_Scancode key;
   uint8_t make;
+  bool extended = false;  // sent with an E0h prefix
 };
 
 // Scan code set 1. The grey keys of the enhanced keyboard (arrows, Insert,
@@ -102,75 +103,46 @@ constexpr KeyCode kKeys[] = {
     {SDL_SCANCODE_F11, 0x57},
     {SDL_SCANCODE_F12, 0x58},
     // E0h-prefixed keys.
-    {SDL_SCANCODE_KP_ENTER, 0x1C},
-    {SDL_SCANCODE_RCTRL, 0x1D},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35},
-    {SDL_SCANCODE_RALT, 0x38},
-    {SDL_SCANCODE_HOME, 0x47},
-    {SDL_SCANCODE_UP, 0x48},
-    {SDL_SCANCODE_PAGEUP, 0x49},
-    {SDL_SCANCODE_LEFT, 0x4B},
-    {SDL_SCANCODE_RIGHT, 0x4D},
-    {SDL_SCANCODE_END, 0x4F},
-    {SDL_SCANCODE_DOWN, 0x50},
-    {SDL_SCANCODE_PAGEDOWN, 0x51},
-    {SDL_SCANCODE_INSERT, 0x52},
-    {SDL_SCANCODE_DELETE, 0x53},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
+    {SDL_SCANCODE_RCTRL, 0x1D, true},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
+    {SDL_SCANCODE_RALT, 0x38, true},
+    {SDL_SCANCODE_HOME, 0x47, true},
+    {SDL_SCANCODE_UP, 0x48, true},
+    {SDL_SCANCODE_PAGEUP, 0x49, true},
+    {SDL_SCANCODE_LEFT, 0x4B, true},
+    {SDL_SCANCODE_RIGHT, 0x4D, true},
+    {SDL_SCANCODE_END, 0x4F, true},
+    {SDL_SCANCODE_DOWN, 0x50, true},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
+    {SDL_SCANCODE_INSERT, 0x52, true},
+    {SDL_SCANCODE_DELETE, 0x53, true},
 };
 
-// The numeric keypad's characters by make code 47h to 53h with Num Lock on;
-// "-" and "+" type whatever the lock.
-constexpr char kKeypadDigits[] = "789-456+1230.";
-
-bool IsGreyKey(SDL_Scancode key) {
-  switch (key) {
-    case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_RALT:
-    case SDL_SCANCODE_HOME:
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_END:
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_DELETE: return true;
-    default: return false;
+const KeyCode* Find(SDL_Scancode key) {
+  for (const KeyCode& k : kKeys) {
+    if (k.key == key) return &k;
   }
+  return nullptr;
 }
 
 }  // namespace
 
 uint8_t ScanCodeOf(SDL_Scancode key) {
-  for (const KeyCode& k : kKeys) {
-    if (k.key == key) return k.make;
-  }
-  return 0;
+  const KeyCode* k = Find(key);
+  return k ? k->make : 0;
 }
 
 uint8_t CharacterOf(SDL_Scancode key, uint16_t modifiers) {
-  const uint8_t scan = ScanCodeOf(key);
-  // The grey keys share make codes with the keypad but type nothing.
-  if (scan == 0 || IsGreyKey(key)) return 0;
-  // With Alt held the BIOS stores only the scan code, with character 0.
-  if (modifiers & KMOD_ALT) return 0;
-  if (scan >= 0x47 && scan <= 0x53) {
-    const char c = kKeypadDigits[scan - 0x47];
-    return (modifiers & KMOD_NUM) || c == '-' || c == '+' ? static_cast<uint8_t>(c) : 0;
-  }
-  // The keypad's Enter, "/" and "*" type the same with or without Shift.
-  const bool keypad =
-      key == SDL_SCANCODE_KP_ENTER || key == SDL_SCANCODE_KP_DIVIDE || key == SDL_SCANCODE_KP_MULTIPLY;
-  const bool shift = (modifiers & KMOD_SHIFT) != 0 && !keypad;
-  const uint8_t c = pc::CharacterFor(scan, shift, (modifiers & KMOD_CAPS) != 0);
-  if (modifiers & KMOD_CTRL) {
-    // Ctrl with a letter types its control code (Ctrl+A = 1); Esc stays 27.
-    const uint8_t plain = pc::CharacterFor(scan, false, false);
-    if (plain >= 'a' && plain <= 'z') return static_cast<uint8_t>(plain - 'a' + 1);
-    return c == 27 ? c : 0;
-  }
-  return c;
+  const KeyCode* k = Find(key);
+  if (k == nullptr) return 0;
+  pc::KeyModifiers held;
+  held.shift = (modifiers & KMOD_SHIFT) != 0;
+  held.ctrl = (modifiers & KMOD_CTRL) != 0;
+  held.alt = (modifiers & KMOD_ALT) != 0;
+  held.caps_lock = (modifiers & KMOD_CAPS) != 0;
+  held.num_lock = (modifiers & KMOD_NUM) != 0;
+  return pc::KeyCharacter(k->make, k->extended, held);
 }
 
 bool IsFullscreenToggle(SDL_Scancode key, uint16_t modifiers) {

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <set>
 
-#include "platform/keyboard.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/snapshot_mailbox.h"
 #include "platform/sdl/subsystems.h"
@@ -155,11 +154,10 @@ class WindowLoop {
       }
       // A held key does not repeat into the BIOS buffer.
       if (key.repeat) return;
-      if (const uint8_t scan = ScanCodeOf(code))
-        pc::TheKeyboard().Press(scan, CharacterOf(code, key.keysym.mod));
+      if (const uint8_t scan = ScanCodeOf(code)) pc::KeyDown(scan, CharacterOf(code, key.keysym.mod));
     } else {
       if (swallowed_.erase(code)) return;
-      if (const uint8_t scan = ScanCodeOf(code)) pc::TheKeyboard().Release(scan);
+      if (const uint8_t scan = ScanCodeOf(code)) pc::KeyUp(scan);
     }
   }
 

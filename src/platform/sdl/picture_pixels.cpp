@@ -1,6 +1,6 @@
 #include "platform/sdl/picture_pixels.h"
 
-#include "platform/dac.h"
+#include "platform/host.h"
 #include "platform/sdl/layout.h"
 
 namespace sdlhost {

@@ -101,7 +101,7 @@ bool Engine::BeginOutput(int channels) {
   change.channels = profile_->channels;
   change.bits = profile_->bits;
   change.filter_length = FilterLength(profile_->interpolation);
-  change.resampler = std::make_unique<Resampler>(change.rate, kHostRate, change.channels);
+  change.resampler = std::make_unique<Resampler>(change.rate, pc::kAudioRate, change.channels);
   rate_ = change.rate;
   output_ = true;
   playing_ = false;

@@ -1,6 +1,6 @@
 // The sound engine: plays one module over libopenmpt in the character of the
 // chosen card (its rate, interpolation, bits and channels) and hands the
-// result to the host as 48000 Hz stereo.
+// result to the host at pc::kAudioRate in stereo.
 //
 // Threading: the operations and the queries come from one thread (the
 // show's), Pull from one thread at a time (the host's audio thread, or the
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/sound/profile.h"
 #include "platform/sound/resampler.h"
 
@@ -30,7 +31,6 @@ struct openmpt_module;
 
 namespace sound {
 
-inline constexpr int kHostRate = 48000;
 // Songs are a few hundred kilobytes; a file past this is not one.
 inline constexpr int64_t kMaxModuleBytes = 64LL << 20;
 
@@ -64,7 +64,7 @@ class Engine {
   // Everything at once, in the order above.
   void Reset();
 
-  // frames interleaved stereo frames at kHostRate; silence unless playing.
+  // frames interleaved stereo frames at pc::kAudioRate; silence unless playing.
   void Pull(float* out, std::size_t frames);
 
   // What the operations have asked for so far (the operations' side only).
@@ -135,11 +135,9 @@ class Engine {
 // The engine that the emulated PC's sound operations drive.
 Engine& TheEngine();
 
-// The host's audio: 48000 Hz stereo float, frames * 2 interleaved values;
-// silence when nothing plays. Safe from any thread.
+// The host's audio (pc::PullAudio): pc::kAudioRate Hz stereo float, frames * 2
+// interleaved values; silence when nothing plays. Safe from any thread.
 void Pull(float* out, std::size_t frames);
-// "dramor: no music: WHAT" on standard error; safe from any thread.
-void ReportNoMusic(std::string_view what);
 // Stops and releases everything, the audio device included; the program calls
 // it at every end.
 void Shutdown();

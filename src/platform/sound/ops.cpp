@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -36,7 +35,7 @@ bool audio_open = false;
 std::set<std::string> complaints;
 
 void Complain(const std::string& what) {
-  if (complaints.insert(what).second) ReportNoMusic(what);
+  if (complaints.insert(what).second) pc::ReportNoMusic(what);
 }
 
 // The whole driver file, or nothing when it cannot be read or is too large.
@@ -62,11 +61,6 @@ std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-void ReportNoMusic(std::string_view what) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "dramor: no music: %.*s\n", static_cast<int>(what.size()), what.data());
-}
-
 Engine& TheEngine() {
   static Engine engine;
   return engine;
@@ -86,6 +80,12 @@ void Shutdown() {
 }  // namespace sound
 
 namespace pc {
+
+void ReportNoMusic(std::string_view what) {
+  std::string line = "dramor: no music: ";
+  line += what;
+  host::WriteMessage(line);
+}
 
 uint16_t DriverLoad(std::string_view file, int32_t offset, uint8_t, uint16_t, uint16_t& port, uint8_t& irq,
                     uint8_t& dma) {

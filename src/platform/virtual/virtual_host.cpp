@@ -5,16 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/scancodes.h"
-#include "platform/sound/engine.h"
-
 namespace vhost {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
-constexpr int kAudioRate = 48000;
 constexpr std::size_t kAudioChunk = 1024;
 
 struct KeyChange {
@@ -46,21 +40,21 @@ void DeliverKeys(int64_t t) {
     const KeyChange& k = state.keys[state.next_key++];
     state.now = k.at;
     if (k.down)
-      pc::TheKeyboard().Press(k.scan, k.character);
+      pc::KeyDown(k.scan, k.character);
     else
-      pc::TheKeyboard().Release(k.scan);
+      pc::KeyUp(k.scan);
   }
 }
 
 // Exactly the samples that the elapsed virtual time holds.
 void RenderAudio(int64_t t) {
   if (!state.options->on_audio) return;
-  const uint64_t wanted = static_cast<uint64_t>(static_cast<__int128>(t) * kAudioRate / 1000000000);
+  const uint64_t wanted = static_cast<uint64_t>(static_cast<__int128>(t) * pc::kAudioRate / 1000000000);
   while (state.audio_frames < wanted) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<uint64_t>(kAudioChunk, wanted - state.audio_frames));
-    audio_buffer.resize(n * 2);
-    sound::Pull(audio_buffer.data(), n);
+    audio_buffer.resize(n * pc::kAudioChannels);
+    pc::PullAudio(audio_buffer.data(), n);
     state.options->on_audio(audio_buffer.data(), n);
     state.audio_frames += n;
   }
@@ -111,14 +105,10 @@ void Retrace(uint64_t n, const pc::Picture& picture) {
 
 void VideoModeChanged(uint8_t) {}
 
-void TraceEvent(std::string_view event) {
+void TraceLine(std::string_view line) {
   const vhost::Options& o = *vhost::state.options;
-  if (!o.keep_trace && !o.on_trace) return;
-  std::string line = std::to_string(vhost::state.now / 1000);
-  line += ' ';
-  line += event;
-  if (o.on_trace) o.on_trace(line);
-  if (o.keep_trace) vhost::state.trace.push_back(std::move(line));
+  if (o.on_trace) o.on_trace(std::string(line));
+  if (o.keep_trace) vhost::state.trace.emplace_back(line);
 }
 
 int64_t StartTimeOfDay() { return vhost::state.options->start_time_of_day_ns; }
@@ -130,5 +120,12 @@ std::string ProgramPath() {
 
 bool AudioOpen() { return true; }
 void AudioClose() {}
+
+// The recorder prints what the window's program prints.
+bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
+bool ClearText() { return pc::terminal::Clear(); }
+// The text goes out by write(2) as it is written: nothing waits in a buffer.
+bool FlushText() { return true; }
+void WriteMessage(std::string_view line) { pc::terminal::Message(line); }
 
 }  // namespace host

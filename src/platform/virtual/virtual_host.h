@@ -16,8 +16,8 @@ namespace vhost {
 struct KeyEvent {
   int64_t down_ms;    // virtual millisecond at which the key goes down
   int64_t hold_ms;    // it goes up this much later
-  uint8_t character;  // BIOS character code (Esc = 27)
-  uint8_t scan;       // make code of scan code set 1 (Esc = 1)
+  uint8_t character;  // BIOS character code (pc::kKeyEsc for Esc)
+  uint8_t scan;       // make code of scan code set 1 (pc::kScanEsc for Esc)
 };
 
 struct Options {
@@ -29,7 +29,7 @@ struct Options {
   bool frames_all = false;
   std::set<uint64_t> frames;
   std::function<void(uint64_t n, const pc::Picture&)> on_frame;
-  // Interleaved 48000 Hz stereo float samples, in step with virtual time.
+  // Interleaved pc::kAudioRate Hz stereo float samples, in step with virtual time.
   std::function<void(const float* samples, std::size_t frames)> on_audio;
   bool keep_trace = true;  // collect trace lines in memory
   std::function<void(const std::string& line)> on_trace;
