@@ -29,12 +29,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number for our own server.
-n=150
-while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Our own server: Xvfb picks a free display number itself and writes it to
+# descriptor 3 once it takes connections, so no other server's number is
+# guessed at.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 xpid=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
+for _ in $(seq 600); do [[ -s "$tmp/display" ]] && break; sleep 0.05; done
+n="$(head -n 1 "$tmp/display")"
+[[ -n "$n" ]] || { echo "Xvfb did not start" >&2; exit 1; }
 
 tick=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -1,13 +1,11 @@
 #include "pc_session.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "platform/virtual/virtual_host.h"
-#include "run_program.h"
 #include "screen/pages.h"
 
 namespace assets_test {
@@ -39,14 +37,6 @@ Pages::Pages() : effect(screen::kPageBytes), font(screen::kPageBytes), compose(s
 }
 
 Pages::~Pages() { screen::EffectPage = screen::FontPage = screen::ComposePage = nullptr; }
-
-ScratchFolder::ScratchFolder(const std::string& name) {
-  path_ = testing_support::MakeScratchDir("assets/" + name);
-  previous_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(path_);
-}
-
-ScratchFolder::~ScratchFolder() { std::filesystem::current_path(previous_); }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace assets_test {
 
 struct RunResult {
@@ -28,16 +30,7 @@ struct Pages {
 };
 
 // A fresh empty folder, made the current directory for the test's lifetime.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name);
-  ~ScratchFolder();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& file) const { return path_ + "/" + file; }
-
- private:
-  std::string path_, previous_;
-};
+using testing_support::ScratchFolder;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);

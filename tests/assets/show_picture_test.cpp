@@ -61,7 +61,7 @@ void CopyTexts(const ScratchFolder& dir) {
     std::filesystem::copy_file(kData + name, dir / name);
 }
 
-TEST(WholeShow, PlainModeShowsPicDat) {
+TEST(ShowPicture, PlainModeShowsPicDat) {
   ScratchFolder dir("show_plain");
   CopyTexts(dir);
   std::filesystem::copy_file(kData + "pic.dat", dir / "pic.dat");
@@ -72,7 +72,7 @@ TEST(WholeShow, PlainModeShowsPicDat) {
   EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
 }
 
-TEST(WholeShow, PackedModeShowsThePictureInsideTheProgram) {
+TEST(ShowPicture, PackedModeShowsThePictureInsideTheProgram) {
   const std::string packed = DRAMOR_BINARY_DIR "/dramor";
   if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
   ScratchFolder dir("show_packed");

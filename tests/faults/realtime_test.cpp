@@ -4,11 +4,7 @@
 // without music after one line. (A missing display: tests/sdl/.) Each case lasts as long as the show takes to
 // reach its moment, so the moments are few and early in their scenes.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +14,7 @@
 
 #include "run_program.h"
 #include "show_folder.h"
-
-extern char** environ;
+#include "x_server.h"
 
 namespace {
 
@@ -30,40 +25,12 @@ const std::string kCloser = std::string(DRAMOR_BINARY_DIR) + "/tests/faults/dram
 class Xvfb : public testing::Environment {
  public:
   void SetUp() override {
-    for (int n = 200 + ::getpid() % 3000, tries = 0; tries < 20; ++n, ++tries) {
-      const std::string display = ":" + std::to_string(n);
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-      const char* argv[] = {"Xvfb", display.c_str(), "-nolisten", "tcp", "-screen",
-                            "0",    "800x600x24",    nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (rc != 0) return;
-      for (int wait = 0; wait < 100; ++wait) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          display_ = display;
-          return;
-        }
-        int status;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) break;  // that display was taken
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      pid_ = -1;
-    }
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    if (server_.Start(800, 600)) display_ = server_.Display();
   }
   static const std::string& Display() { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  testing_support::XServer server_;
   static inline std::string display_;
 };
 

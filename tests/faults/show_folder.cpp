@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "show/exit_logo.h"
-
 namespace faults {
 
 const std::vector<std::string> kShowFiles = {"fnt.dat",   "i01.das",    "g01.das",   "pic.dat",
@@ -87,15 +85,5 @@ std::vector<std::string> ShowFolder::TraceEvents() const {
   }
   return events;
 }
-
-std::string LogoText() {
-  std::string s;
-  for (const auto line : show::ExitLogo) s += std::string(line) + "\n";
-  return s;
-}
-
-std::string EventOf(const std::string& line) { return line.substr(line.find(' ') + 1); }
-
-long long TimeOf(const std::string& line) { return std::stoll(line.substr(0, line.find(' '))); }
 
 }  // namespace faults

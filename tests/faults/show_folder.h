@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "show_output.h"
 
 namespace faults {
 
@@ -45,11 +46,9 @@ class ShowFolder {
   bool remove_ = false;
 };
 
-// The exit logo as the recorder prints it (not a terminal: no clear sequence).
-std::string LogoText();
-// The event of a trace line, without its time stamp.
-std::string EventOf(const std::string& line);
-// Its time stamp in microseconds.
-long long TimeOf(const std::string& line);
+// The exit logo, and the event and time of a trace line.
+using testing_support::EventOf;
+using testing_support::LogoText;
+using testing_support::TimeOf;
 
 }  // namespace faults

@@ -9,6 +9,7 @@
 #include "assets/font.h"
 #include "platform/host.h"
 #include "scene_harness.h"
+#include "scratch_folder.h"
 #include "scenes/scenes.h"
 #include "show/options.h"
 
@@ -75,7 +76,7 @@ class EndScrollerText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(EndScrollerText, EndsInTheFrameOfTheLastLineWithEveryLineInPlace) {
   const TextCase& c = GetParam();
-  scenetest::FixtureDir dir(std::string("end_scroller_") + c.name);
+  testing_support::ScratchFolder dir(std::string("end_scroller_") + c.name);
   dir.Write("g01.das", c.text);
   show::SoundOff = 1;
   vhost::Options o;
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EndScrollerText,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndScroller, WithMusicTheSongFallsIn10msStepsAndStops) {
-  scenetest::FixtureDir dir("end_scroller_music");
+  testing_support::ScratchFolder dir("end_scroller_music");
   dir.Write("g01.das", "AB\n");
   show::SoundOff = 0;
   vhost::Options o;
@@ -156,7 +157,7 @@ class EndScrollerEsc : public ::testing::TestWithParam<EscCase> {};
 
 TEST_P(EndScrollerEsc, EscIsSeenAtThePortOnlyWhileHeldAndEndsTheScroll) {
   const EscCase& c = GetParam();
-  scenetest::FixtureDir dir("end_scroller_esc");
+  testing_support::ScratchFolder dir("end_scroller_esc");
   std::string text;
   for (int i = 0; i < 20; ++i) text += "LINE\n";
   dir.Write("g01.das", text);

@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "scene_harness.h"
+#include "scratch_folder.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
@@ -82,7 +83,7 @@ void Hook(vhost::Options& o) {
 }
 
 TEST(PictureScene, ShowsThePictureWithItsPaletteAndABlankCornerForTenSeconds) {
-  scenetest::FixtureDir dir("picture_scene");
+  testing_support::ScratchFolder dir("picture_scene");
   dir.Write("pic.dat", PcxFixture());
   show::SoundOff = 1;
   vhost::Options o;
@@ -117,7 +118,7 @@ TEST(PictureScene, ShowsThePictureWithItsPaletteAndABlankCornerForTenSeconds) {
 }
 
 TEST(PictureScene, WithMusicSong3RampsUpIn65StepsOf10msBeforeTheFadeIn) {
-  scenetest::FixtureDir dir("picture_scene_music");
+  testing_support::ScratchFolder dir("picture_scene_music");
   dir.Write("pic.dat", PcxFixture());
   show::SoundOff = 0;
   vhost::Options o;
@@ -148,7 +149,7 @@ class PictureEsc : public ::testing::TestWithParam<EscCase> {};
 // until about 11.6 s, the fade-out until about 12.5 s.
 TEST_P(PictureEsc, EscIsReadOnlyInTheHoldAndThenEndsTheShow) {
   const EscCase& c = GetParam();
-  scenetest::FixtureDir dir("picture_scene_esc");
+  testing_support::ScratchFolder dir("picture_scene_esc");
   dir.Write("pic.dat", PcxFixture());
   show::SoundOff = 0;
   vhost::Options o;

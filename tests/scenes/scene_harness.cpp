@@ -1,14 +1,7 @@
 #include "scene_harness.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
-#include "run_program.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
 #include "show/sequence.h"
@@ -70,39 +63,6 @@ std::vector<uint8_t> TitlePaletteWith220() {
   for (int k = 0; k < 8; ++k) set(199 + k, 0, 195 + 5 * k, 255);
   set(220, 200, 210, 220);
   return p;
-}
-
-namespace {
-
-// ctest runs every test case as a process of its own, side by side: each
-// needs a folder of its own.
-std::string UniqueName(const std::string& name) {
-  std::string unique = name;
-  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
-    unique += std::string("_") + info->test_suite_name() + "_" + info->name();
-  }
-  for (char& c : unique) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return unique;
-}
-
-}  // namespace
-
-FixtureDir::FixtureDir(const std::string& name)
-    : old_cwd_(std::filesystem::current_path().string()),
-      dir_(testing_support::MakeScratchDir(UniqueName(name))) {
-  std::filesystem::current_path(dir_);
-}
-
-FixtureDir::~FixtureDir() {
-  std::filesystem::current_path(old_cwd_);
-  std::filesystem::remove_all(dir_);
-}
-
-void FixtureDir::Write(const std::string& file, const std::string& bytes) const {
-  std::ofstream out(dir_ + "/" + file, std::ios::binary);
-  out << bytes;
 }
 
 }  // namespace scenetest

@@ -32,17 +32,4 @@ std::vector<Event> EventsOf(const std::vector<std::string>& names);
 // title sets it.
 std::vector<uint8_t> TitlePaletteWith220();
 
-// A folder of fixture files that becomes the current directory for the
-// scene's file loads; gone at the end of the test.
-class FixtureDir {
- public:
-  explicit FixtureDir(const std::string& name);
-  ~FixtureDir();
-  void Write(const std::string& file, const std::string& bytes) const;
-
- private:
-  std::string old_cwd_;
-  std::string dir_;
-};
-
 }  // namespace scenetest

@@ -92,7 +92,7 @@ void RunOnHost(void (*b)()) {
   vhost::Run(o, &RunBody);
 }
 
-TEST(Dac, SetThenGetFollowsTheSixBitRule) {
+TEST(ColourRegisters, SetThenGetFollowsTheSixBitRule) {
   RunOnHost([] { SetDacColor(5, 255, 64, 0); });
   EXPECT_EQ(dac[15], 63);
   EXPECT_EQ(dac[16], 0);

@@ -12,23 +12,19 @@
 #include "platform/pc.h"
 #include "platform/timing.h"
 #include "run_program.h"
-#include "show/exit_logo.h"
+#include "show_output.h"
+#include "x_server.h"
 #include "x_session.h"
 
 namespace {
 
+using testing_support::LogoText;
 using testing_support::ProgramResult;
 using testing_support::ReadFile;
 
 const std::string kProgram = DRAMOR_SDL_PROGRAM;
 const std::string kRecorder = std::string(DRAMOR_BINARY_DIR) + "/dramor-record";
 constexpr int kShowTimeoutMs = 60000;
-
-std::string LogoText() {
-  std::string s;
-  for (auto line : show::ExitLogo) s += std::string(line) + "\n";
-  return s;
-}
 
 // Every way to a display removed: the program must find none.
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
@@ -139,7 +135,7 @@ class WindowTest : public testing::Test {
     EXPECT_EQ(xtest::WaitForTrace(trace_, "Scene CurveScroller", 0), "") << "ended within the title";
   }
 
-  xtest::XServer x_;
+  testing_support::XServer x_;
   xtest::Child child_;
   std::string dir_, trace_;
   std::string out_;  // standard output, when not a file in dir_

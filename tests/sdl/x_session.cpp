@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,25 +21,6 @@ namespace xtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string all = path ? path : "/usr/bin:/bin";
-  std::size_t pos = 0;
-  while (pos <= all.size()) {
-    std::size_t colon = all.find(':', pos);
-    if (colon == std::string::npos) colon = all.size();
-    const std::string candidate = all.substr(pos, colon - pos) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    pos = colon + 1;
-  }
-  return "";
-}
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& out_path, const std::string& err_path) {
@@ -111,48 +91,6 @@ Window FindNamed(Display* d, Window w, const std::string& title) {
 }
 
 }  // namespace
-
-XServer::~XServer() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    if (WaitPid(pid_, 5000) < 0) {
-      ::kill(pid_, SIGKILL);
-      WaitPid(pid_, 5000);
-    }
-  }
-}
-
-bool XServer::Start(int width, int height) {
-  const std::string xvfb = FindInPath("Xvfb");
-  if (xvfb.empty()) return false;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  for (int n = 90 + static_cast<int>(::getpid() % 50); n < 400; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (Exists(socket) || Exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-    const std::string display = ":" + std::to_string(n);
-    pid_ = Spawn(xvfb, {display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, "/dev/null",
-                 "/dev/null");
-    if (pid_ < 0) return false;
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;  // taken by another server meanwhile: try the next number
-        break;
-      }
-      if (Exists(socket)) {
-        XConnection x(display);
-        if (x.d) {
-          display_ = display;
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (pid_ > 0) return false;
-  }
-  return false;
-}
 
 Child::~Child() {
   if (pid_ > 0) {

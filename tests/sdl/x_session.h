@@ -1,4 +1,4 @@
-// A private X server (Xvfb) for window tests, a child process to run in it,
+// A child process to run in the tests' X server (testing_support::XServer),
 // and the few X requests the tests need: find the window, read its pixels,
 // ask it to close as a window manager would.
 #pragma once
@@ -10,23 +10,6 @@
 #include <vector>
 
 namespace xtest {
-
-// An Xvfb of its own on the first free display number; stopped at the end.
-class XServer {
- public:
-  XServer() = default;
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  ~XServer();
-
-  // False when Xvfb is not installed or does not come up.
-  bool Start(int width, int height);
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // A program running with its standard output and error going to files.
 class Child {

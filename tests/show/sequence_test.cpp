@@ -9,21 +9,16 @@
 #include "show/exit_logo.h"
 #include "show/random.h"
 #include "show/sequence.h"
+#include "show_output.h"
 #include "show_options.h"
 
 namespace {
 
+using testing_support::EventOf;
+using testing_support::LogoText;
 using testing_support::RunProgram;
 
 const std::string kRecorder = std::string(DRAMOR_BINARY_DIR) + "/dramor-record";
-
-std::string Event(const std::string& line) { return line.substr(line.find(' ') + 1); }
-
-std::string LogoText() {
-  std::string s;
-  for (auto line : show::ExitLogo) s += std::string(line) + "\n";
-  return s;
-}
 
 TEST(ExitLogo, FitsItsTable) {
   struct Row {
@@ -49,7 +44,7 @@ TEST(Sequence, NosoundRunsToTheLogoInStartUpOrder) {
   EXPECT_EQ(r.out, LogoText());  // not a terminal: no clear sequence
   std::vector<std::string> events;
   for (const auto& line : testing_support::ReadLines(dir + "/trace.txt")) {
-    const std::string e = Event(line);
+    const std::string e = EventOf(line);
     if (e.rfind("Frame ", 0) != 0 && e.rfind("KeyRead", 0) != 0) events.push_back(e);
   }
   ASSERT_GE(events.size(), 9u);

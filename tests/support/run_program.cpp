@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -93,13 +92,6 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   ::waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-std::string MakeScratchDir(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(DRAMOR_BINARY_DIR) / "test-scratch" / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The folders the programs run in (MakeScratchDir).
+#include "scratch_folder.h"
+
 namespace testing_support {
 
 struct ProgramResult {
@@ -42,8 +45,6 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& cwd = "", const std::vector<std::string>& env = {},
                          StandardOutput out = StandardOutput::kCaptured);
 
-// A fresh empty folder under the build folder's test scratch area.
-std::string MakeScratchDir(const std::string& name);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <libopenmpt/libopenmpt.h>
@@ -18,6 +19,7 @@
 #include "music/song_control.h"
 #include "platform/sound/engine.h"
 #include "render.h"
+#include "scratch_folder.h"
 #include "show/options.h"
 
 namespace soundtest {
@@ -44,15 +46,11 @@ Calls Join(std::initializer_list<Calls> parts) {
 class SongControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("dramor-song-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_.emplace("song_control");
     const fs::path data = fs::path(DRAMOR_SOURCE_DIR) / "data";
     for (const char* name :
          {"intro.GDM", "resten.GDM", "blaha.GDM", "SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"})
-      fs::copy_file(data / name, folder_ / name);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
+      fs::copy_file(data / name, Folder() / name);
     show::SoundOff = 0;
     show::CardChoice = 2;
     fakehost::Host() = {};
@@ -60,12 +58,12 @@ class SongControl : public ::testing::Test {
   void TearDown() override {
     music::StopSong();
     sound::Shutdown();
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
+    folder_.reset();
   }
   Calls TakeTrace() { return std::exchange(fakehost::Host().trace, {}); }
+  fs::path Folder() const { return folder_->path(); }
 
-  fs::path folder_, previous_;
+  std::optional<testing_support::ScratchFolder> folder_;
 };
 
 // The show's songs change as they are composed: their channel counts come
@@ -186,8 +184,8 @@ TEST_F(SongControl, StartsCleanAfterAnEarlierShowWasShutDown) {
 
 TEST_F(SongControl, DoesNothingWhileTheSoundIsOff) {
   show::SoundOff = 1;
-  fs::remove(folder_ / "intro.GDM");
-  fs::remove(folder_ / "sb16.mse");
+  fs::remove(Folder() / "intro.GDM");
+  fs::remove(Folder() / "sb16.mse");
   music::StartSong(1);
   music::PlaybackVolume(10);
   music::StopSong();
@@ -195,7 +193,7 @@ TEST_F(SongControl, DoesNothingWhileTheSoundIsOff) {
 }
 
 TEST_F(SongControl, AMissingSongFileIsTheRunTimeError) {
-  fs::remove(folder_ / "resten.GDM");
+  fs::remove(Folder() / "resten.GDM");
   testing::internal::CaptureStderr();
   EXPECT_ANY_THROW(music::StartSong(2));
   EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Runtime error 2 at ", 0), 0u);
@@ -289,7 +287,7 @@ class RealChannelCount : public SongControl, public ::testing::WithParamInterfac
 TEST_P(RealChannelCount, ComesFromTheModulesHeader) {
   const std::string path = RealWorld(GetParam().file);
   if (path.empty()) GTEST_SKIP() << "no real-world modules";
-  fs::copy_file(path, folder_ / "intro.GDM", fs::copy_options::overwrite_existing);
+  fs::copy_file(path, Folder() / "intro.GDM", fs::copy_options::overwrite_existing);
   music::StartSong(1);
   EXPECT_EQ(music::ChannelCount, GetParam().channels);
   const Calls trace = TakeTrace();

@@ -1,0 +1,31 @@
+// A private X server (Xvfb) for the tests that open windows. Xvfb picks a
+// free display number itself and names it through -displayfd once it takes
+// connections, so two test programs never race for a guessed number.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testing_support {
+
+class XServer {
+ public:
+  XServer() = default;
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  // Stops the server.
+  ~XServer();
+
+  // A screen of width x height at 24 bits. False when Xvfb is not installed
+  // or does not come up within 30 s (a loaded machine is slow to start it).
+  bool Start(int width, int height);
+  // ":N" once started, else "".
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace testing_support
