@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD EXPECTED CONFIGURED_DATA_DIR: installs BUILD into a
+# temporary prefix as a packager does (stripped) and checks what a user of
+# that prefix gets: exactly the expected files, a dramor that still carries
+# its picture, and a show that runs from an empty folder on the installed
+# data alone.
+set -euo pipefail
+build="$1" expected="$2" configured="$3"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+prefix="$tmp/prefix"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" --strip >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install"; }
+
+(cd "$prefix" && find . ! -type d | sed 's#^\./##' | LC_ALL=C sort) >"$tmp/installed.txt"
+diff -u "$expected" "$tmp/installed.txt" || fail "the installed files differ from $expected"
+
+# Stripped like every other program, dramor must still end with the trailer
+# of the picture it carries.
+signature="(c) Quarnoth 1995 The Quarnoth File Packer"
+[ "$(tail -c ${#signature} "$prefix/bin/dramor")" = "$signature" ] || fail "the installed dramor carries no picture"
+if command -v file >/dev/null && file "$prefix/bin/dramor" | grep -q "not stripped"; then
+  fail "the installed dramor is not stripped"
+fi
+
+for program in dramor dramor-record; do
+  [ "$("$prefix/bin/$program" --version)" = "$program $(sed -n 's/^dramor (\(.*\)).*/\1/p' <(gzip -dc "$prefix/share/doc/dramor/changelog.gz"))" ] ||
+    fail "$program --version"
+done
+
+# The whole show from an empty folder, on the installed data.
+mkdir "$tmp/empty"
+cd "$tmp/empty"
+"$prefix/bin/dramor-record" --trace "$tmp/show.trace" nosound >"$tmp/out.txt" 2>"$tmp/err.txt" ||
+  { cat "$tmp/err.txt"; fail "dramor-record nosound from an empty folder"; }
+grep -q " Scene EndScroller$" "$tmp/show.trace" || fail "the show did not reach its end scroller"
+[ "$(tail -n 1 "$tmp/show.trace")" = "$(tail -n 1 "$tmp/show.trace" | cut -d' ' -f1) Exit 0" ] || fail "the show did not end with exit 0"
+[ -z "$(ls -A "$tmp/empty")" ] || fail "the show left files in the current folder"
+
+# Those were the installed files, not the ones of the configured folder: with
+# one of them gone the show stops at it.
+if [ ! -e "$configured/fnt.dat" ]; then
+  rm "$prefix/share/dramor/fnt.dat"
+  code=0
+  "$prefix/bin/dramor-record" nosound >"$tmp/out.txt" 2>&1 || code=$?
+  [ "$code" = 2 ] && grep -q "Runtime error 2 at" "$tmp/out.txt" || fail "without the installed fnt.dat: exit $code"
+fi
+echo "install into $prefix: ok"
