@@ -227,8 +227,6 @@ void Engine::RenderBlock(float* out, std::size_t frames, float gain) {
   resampler_->Produce(out, frames);
 }
 
-bool Engine::HasDriver() const { return profile_.has_value(); }
-
 bool Engine::HasModule() const { return has_module_; }
 
 bool Engine::Playing() const { return playing_; }

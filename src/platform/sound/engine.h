@@ -68,7 +68,6 @@ class Engine {
   void Pull(float* out, std::size_t frames);
 
   // What the operations have asked for so far (the operations' side only).
-  bool HasDriver() const;
   bool HasModule() const;
   bool Playing() const;
   // The card's rate while output runs, else 0.
