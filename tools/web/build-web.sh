@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# tools/web/build-web.sh [OUT]: builds the show for a web browser with
+# Debian's emscripten into OUT (default build-web/ at the top of the tree).
+#
+#   OUT/openmpt/   libopenmpt from Debian's own source package, compiled once
+#                  with em++ (the version of the native library, so the music
+#                  sounds the same sample for sample)
+#   OUT/obj/       the show's objects
+#   OUT/site/      what a static server serves: index.html, the JS, the wasm,
+#                  the audio worklet and the preloaded data files
+#
+# Serve OUT/site with tools/web/serve (or any server that sends the two
+# headers of tools/web/serve) and open it in a browser.
+#
+# The packed program file (the show's picture inside it) is made with the
+# native dramor-pack; DRAMOR_NATIVE_BUILD names the native build folder
+# (default build/, which ./run and ./run-tests make).
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+out="$(realpath -m "${1:-$top/build-web}")"
+native="${DRAMOR_NATIVE_BUILD:-$top/build}"
+jobs="${DRAMOR_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+# Debian's emscripten finds its JavaScript modules (acorn, terser) only
+# through Node's module path.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+command -v em++ >/dev/null || { echo "build-web.sh: em++ is missing (apt-get install emscripten)" >&2; exit 1; }
+[ -x "$native/dramor-pack" ] || {
+  echo "build-web.sh: $native/dramor-pack is missing: build the native programs first (tools/setup.sh)" >&2
+  exit 1
+}
+mkdir -p "$out"
+
+# ---- libopenmpt ------------------------------------------------------------
+# The source of the version the native build links (its Debian patches
+# applied), fetched with apt through a private configuration: a deb-src entry
+# of our own, in our own state folder, so the system's lists stay untouched.
+version="$(dpkg-query -W -f='${source:Version}' libopenmpt-dev 2>/dev/null || true)"
+[ -n "$version" ] || { echo "build-web.sh: libopenmpt-dev is not installed" >&2; exit 1; }
+mpt="$out/openmpt"
+if [ "$(cat "$mpt/version" 2>/dev/null)" != "$version" ]; then
+  echo "build-web.sh: fetching libopenmpt $version source" >&2
+  rm -rf "$mpt"
+  apt_dir="$mpt/apt"
+  mkdir -p "$apt_dir"/{lists/partial,cache/archives/partial,parts} "$mpt/src"
+  suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt_dir/sources.list"
+  cat >"$apt_dir/apt.conf" <<EOF
+Dir::Etc::sourcelist "$apt_dir/sources.list";
+Dir::Etc::sourceparts "$apt_dir/parts";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+Dir::Cache::pkgcache "";
+Dir::Cache::srcpkgcache "";
+APT::Sandbox::User "root";
+EOF
+  export APT_CONFIG="$apt_dir/apt.conf"
+  apt-get -qq update >&2
+  (cd "$mpt/src" && apt-get -qq source "libopenmpt=$version" >&2)
+  unset APT_CONFIG
+  src="$(echo "$mpt"/src/libopenmpt-*/)"
+  # The library's own source list, as its Makefile.am gives it to automake
+  # (its configure script cannot cross-compile with em++).
+  sed -nE 's/^(MPT_FILES_(SRC_MPT|SRC_OPENMPT|COMMON|SOUNDBASE|SOUNDLIB|SOUNDDSP)|libopenmpt_la_SOURCES) \+= (.*\.cpp)$/\3/p' \
+    "$src/Makefile.am" >"$mpt/sources"
+  mkdir -p "$mpt/obj"
+  echo "build-web.sh: compiling libopenmpt ($(wc -l <"$mpt/sources") files, $jobs jobs)" >&2
+  export src mpt
+  xargs -P "$jobs" -I{} sh -c 'o="$mpt/obj/$(echo {} | tr / _).o";
+      em++ -std=c++17 -O2 -fexceptions -pthread -DLIBOPENMPT_BUILD \
+        -I"$src" -I"$src/src" -I"$src/common" -I"$src/build/svn_version" -w -c "$src/{}" -o "$o"' \
+    <"$mpt/sources"
+  emar rcs "$mpt/libopenmpt.a" "$mpt"/obj/*.o
+  ln -sfn "$src" "$mpt/include"
+  echo "$version" >"$mpt/version"
+fi
+
+# ---- the show and the page -------------------------------------------------
+project_version="$(sed -nE 's/^project\(dramor VERSION ([0-9.]+).*/\1/p' "$top/CMakeLists.txt")"
+make -s -j "$jobs" -f "$top/tools/web/web.mk" TOP="$top" OUT="$out" NATIVE="$native" VERSION="$project_version"
+echo "build-web.sh: the page is in $out/site (serve it with tools/web/serve $out/site)" >&2
