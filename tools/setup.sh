@@ -10,10 +10,16 @@ what="${1:-all}"
 lists=("$top/tools/packages.txt")
 [ "$what" = all ] && lists+=("$top/tools/packages-tests.txt")
 
+# A package counts as present when it is installed or when an installed
+# package provides it (Node.js from its own archive provides npm and
+# conflicts with Debian's).
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
+  sed -nE 's/^ii +//p' | tr ',' '\n' | sed -E 's/^ *//; s/ .*//' | tr '\n' ' ') "
 missing=()
 while read -r pkg; do
   [ -z "$pkg" ] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" &&
+     [[ "$provided" != *" $pkg "* ]]; then
     missing+=("$pkg")
   fi
 done < <(cat "${lists[@]}")

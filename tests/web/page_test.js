@@ -1,0 +1,381 @@
+// The show's web page in headless Chromium against the recorder:
+//   node page_test.js SITE RECORDER CHROMIUM OUTDIR
+// SITE is the built page (build-web/site), RECORDER the native dramor-record.
+// Prints one line per check ("ok - ..." or "FAIL - ...") and the figures
+// measured; exits 1 when a check fails.
+'use strict';
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+
+const [site, recorder, chromium, outdir] = process.argv.slice(2);
+const start = '12:00:00.00';  // the recorder's default time of day at the start
+let failed = 0;
+const figures = {};
+
+function check(ok, what, detail) {
+  console.log((ok ? 'ok - ' : 'FAIL - ') + what + (detail ? ' (' + detail + ')' : ''));
+  if (!ok) failed++;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- the recorder's side -------------------------------------------------
+
+function record(args) {
+  const out = execFileSync(recorder, args[0] === '--start' ? args : ['--start', start, ...args], { maxBuffer: 64 << 20 });
+  return out.toString('utf8');
+}
+
+// Retrace n as the canvas holds it: RGBA, colours widened as the monitor shows them.
+function frameRgba(dir, n) {
+  const raw = fs.readFileSync(path.join(dir, String(n).padStart(6, '0') + '.raw'));
+  const rgba = Buffer.alloc(4 * 64000);
+  const widen = (v) => Math.floor((v * 255 + 31) / 63);
+  for (let i = 0; i < 64000; i++) {
+    const c = 64000 + 3 * raw[i];
+    rgba[4 * i] = widen(raw[c]);
+    rgba[4 * i + 1] = widen(raw[c + 1]);
+    rgba[4 * i + 2] = widen(raw[c + 2]);
+    rgba[4 * i + 3] = 255;
+  }
+  return rgba;
+}
+
+// FNV-1a over bytes; the page computes the same over its canvas.
+function fnv(bytes) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 0x01000193) >>> 0;
+  return h;
+}
+
+// The events in order, without their times and without the retraces (whose
+// count depends on how long each wait took on a real clock).
+function events(lines) {
+  return lines.filter((l) => l !== '').map((l) => l.slice(l.indexOf(' ') + 1)).filter((e) => !e.startsWith('Frame '));
+}
+
+// ---- a PNG from the browser's screenshot -----------------------------------
+
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[12] !== 0) throw new Error('only 8-bit non-interlaced PNGs');
+      channels = { 2: 3, 6: 4 }[data[9]];
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, out = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      let p = 0;
+      if (filter === 1) p = a;
+      else if (filter === 2) p = b;
+      else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[y * stride + x] = (v + p) & 255;
+    }
+  }
+  return { width, height, channels, pixels: out };
+}
+
+// ---- the page's side -------------------------------------------------------
+
+function serve(extra) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(__dirname, '..', '..', 'tools', 'web', 'serve'),
+      '--port', '0', ...extra, site], { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.stdout.once('data', (d) => resolve({ url: d.toString().trim(), stop: () => server.kill() }));
+    server.once('exit', (code) => reject(new Error('serve ended with ' + code)));
+  });
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  page.on('pageerror', (e) => console.log('page error: ' + e.message));
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.dramor && window.dramor.state !== 'loading', { timeout: 60000 });
+  return page;
+}
+
+async function startShow(page) {
+  await page.click('#go');
+  await page.waitForFunction(() => dramor.state === 'running' && dramor.retraces > 0, { timeout: 30000 });
+}
+
+const state = (page) => page.evaluate(() => ({
+  shown: dramor.shown, retraces: dramor.retraces, skipped: dramor.skipped, underruns: dramor.underruns,
+  mode: dramor.mode, state: dramor.state, exitCode: dramor.exitCode, firstFrameMs: dramor.firstFrameMs,
+  audio: dramor.audio, now: performance.now(),
+}));
+
+// The canvas and the retrace it holds, read in one go on the page's thread.
+const sampleCanvas = (page, withPixels) => page.evaluate((withPixels) => {
+  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+  let h = 0x811c9dc5;
+  for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 0x01000193) >>> 0;
+  let pixels = '';
+  for (let i = 0; withPixels && i < data.length; i += 8192) pixels += String.fromCharCode(...data.subarray(i, i + 8192));
+  return { n: dramor.shown, hash: h, mode: dramor.mode, pixels: withPixels ? btoa(pixels) : null };
+}, withPixels).then((s) => ({ ...s, pixels: s.pixels && Buffer.from(s.pixels, 'base64') }));
+
+async function waitForEvent(page, event, timeout) {
+  await page.waitForFunction((e) => dramor.trace.some((l) => l.endsWith(' ' + e)), { timeout, polling: 50 }, event);
+  return page.evaluate(() => performance.now());
+}
+
+// The retraces near n as the recorder drew them, against a canvas sample.
+function matchesRecorder(frames, sample, near) {
+  for (let d = 0; d <= near; d++) {
+    for (const n of d === 0 ? [sample.n] : [sample.n - d, sample.n + d]) {
+      if (n >= 0 && frames.has(n) && fnv(frames.get(n)) === sample.hash) return n;
+    }
+  }
+  return null;
+}
+
+async function main() {
+  fs.mkdirSync(outdir, { recursive: true });
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: path.basename(chromium).includes('headless-shell') ? 'shell' : true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+  });
+  const isolated = await serve([]);
+  try {
+    // ---- 1. a run through every scene, Esc shortening the curve scroller ----
+    const page = await openPage(browser, isolated.url + 'index.html?sb16&trace=1&start=' + start);
+    check(await page.evaluate(() => dramor.state === 'ready'), 'the page is ready to start');
+    await startShow(page);
+    const first = await state(page);
+    figures.first_frame_ms = Math.round(first.firstFrameMs);
+    check(first.audio, 'the page plays audio');
+
+    const samples = [];
+    const takeSamples = async (count, scene) => {
+      for (let i = 0; i < count; i++) {
+        const s = await sampleCanvas(page, scene === 'CurveScroller');
+        s.scene = scene;
+        if (s.mode === 0x13 && s.n >= 0) samples.push(s);
+        await sleep(700);
+      }
+    };
+    // Retraces over 10 s of the title, after its song has loaded.
+    await sleep(1500);
+    const a = await page.evaluate(() => ({ n: Module._dramor_retraces_seen(), s: Module._dramor_retraces_skipped(), t: performance.now() }));
+    await takeSamples(3, 'TitleSequence');
+    await page.waitForFunction((t) => performance.now() >= t, { polling: 10 }, a.t + 10000);
+    const b = await page.evaluate(() => ({ n: Module._dramor_retraces_seen(), s: Module._dramor_retraces_skipped(), t: performance.now() }));
+    const rate = ((b.n - a.n) * 1000) / (b.t - a.t);
+    figures.retrace_hz = Number(rate.toFixed(3));
+    check(Math.abs(rate / 70.086 - 1) < 0.005, 'retraces run at 70.086 Hz within 0.5% over ' +
+      ((b.t - a.t) / 1000).toFixed(1) + ' s', rate.toFixed(3) + ' Hz');
+    check(b.s === a.s, 'no retrace skipped in those seconds', (b.s - a.s) + ' skipped');
+
+    await waitForEvent(page, 'Scene CurveScroller', 20000);
+    await takeSamples(8, 'CurveScroller');
+    await page.keyboard.press('Escape');
+    await waitForEvent(page, 'Scene PictureScene', 20000);
+    await sleep(3000);
+    const shot = path.join(outdir, 'picture-scene.png');
+    const shotState = await state(page);
+    await page.screenshot({ path: shot });
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height, n: dramor.shown };
+    });
+    await takeSamples(4, 'PictureScene');
+    await waitForEvent(page, 'Scene EndScroller', 30000);
+    await takeSamples(6, 'EndScroller');
+    await page.waitForFunction(() => dramor.state === 'ended', { timeout: 120000, polling: 200 });
+    const end = await state(page);
+    const webTrace = await page.evaluate(() => dramor.trace);
+    figures.underruns = end.underruns;
+    figures.skipped_whole_show = end.skipped;
+    check(end.exitCode === 0, 'the show ends with exit code 0', 'exit code ' + end.exitCode);
+    check(end.underruns === 0, 'no audio underrun in the whole show', end.underruns + ' underruns');
+
+    // The recorder, with Esc read in the same frame of the curve scroller as
+    // on the page: that frame is the one after as many volume steps (one a
+    // frame) as the page's show made before it read the key.
+    const sceneEvents = (lines) => lines.slice(lines.findIndex((l) => l.endsWith(' Scene CurveScroller')));
+    const webCurve = sceneEvents(webTrace);
+    const volumeSteps = webCurve.slice(0, webCurve.findIndex((l) => / KeyRead 27$/.test(l)))
+      .filter((l) => / PlaybackVolume /.test(l)).length;
+    const noKeysFile = path.join(outdir, 'recorder-no-keys.trace');
+    record(['--trace', noKeysFile, 'sb16']);
+    const recSteps = sceneEvents(fs.readFileSync(noKeysFile, 'utf8').split('\n')).filter((l) => / PlaybackVolume /.test(l));
+    const escMs = Math.floor(Number(recSteps[volumeSteps - 1].split(' ')[0]) / 1000);
+    const seeds = (lines) => lines.filter((l) => / Seed \d+$/.test(l)).map((l) => l.split(' ')[2]);
+    const traceFile = path.join(outdir, 'recorder.trace');
+    const recordTrace = (startAt) => {
+      record(['--start', startAt, '--keys', escMs + ':esc', '--trace', traceFile, 'sb16']);
+      return fs.readFileSync(traceFile, 'utf8').split('\n');
+    };
+    const recTrace = recordTrace(start);
+    // The real clock runs on while a song loads (the recorder's stands
+    // still), so the page's show reads the time of day a little later in
+    // each scene: the seed taken from it at the curve scroller's start may
+    // fall into the next timer tick. Everything else follows in order.
+    const masked = (list) => list.map((e) => (e.startsWith('Seed ') ? 'Seed' : e));
+    const we = masked(events(webTrace)), re = masked(events(recTrace));
+    let differ = -1;
+    for (let i = 0; i < Math.max(we.length, re.length); i++) if (we[i] !== re[i]) { differ = i; break; }
+    check(differ < 0, 'the events come in the recorder\'s order (' + we.length + ' events)',
+      differ < 0 ? '' : 'event ' + differ + ': page "' + we[differ] + '", recorder "' + re[differ] + '"');
+    const webSeeds = seeds(webTrace), recSeeds = seeds(recTrace);
+    check(webSeeds[0] === recSeeds[0], 'the first seed is the recorder\'s at the same time of day', webSeeds[0] + ' ' + recSeeds[0]);
+    // A start a little later for the recorder, which gives it the page's
+    // later seed: the curve scroller is then the page's one.
+    let laterStart = start;
+    for (let hundredths = 0; hundredths <= 50 && webSeeds.length > 1; hundredths++) {
+      const at = '12:00:00.' + String(hundredths).padStart(2, '0');
+      if (seeds(recordTrace(at))[1] === webSeeds[1]) { laterStart = at; break; }
+    }
+    figures.recorder_start_for_the_curve_scroller = laterStart;
+
+    // The recorder's frames near each sample: the page's show runs behind
+    // the recorder's by the time its loads took, a few retraces.
+    const near = 24;
+    const wanted = new Set();
+    for (const s of [...samples, box]) for (let d = -near; d <= near; d++) if (s.n + d >= 0) wanted.add(s.n + d);
+    const frames = [];
+    for (const startAt of [start, laterStart]) {
+      const dir = fs.mkdtempSync(path.join(outdir, 'frames-'));
+      record(['--start', startAt, '--keys', escMs + ':esc', '--frames', [...wanted].join(','), '--frames-dir', dir, 'sb16']);
+      const map = new Map();
+      for (const n of wanted) {
+        const f = path.join(dir, String(n).padStart(6, '0') + '.raw');
+        if (fs.existsSync(f)) map.set(n, frameRgba(dir, n));
+      }
+      fs.rmSync(dir, { recursive: true });
+      frames.push(map);
+    }
+    // The curve scroller's boxes beat with the time of day, read after its
+    // song has loaded: on a real clock the load took time, on the recorder's
+    // none, so the beat falls on other frames there. Its samples must equal
+    // a recorder frame but for the boxes that beat (a few per cent of the
+    // pixels); every other scene's, exactly.
+    const differing = (a, b) => {
+      let d = 0;
+      for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) d++;
+      return d;
+    };
+    let matched = 0, curveWorst = 0;
+    const misses = [], offsets = [];
+    for (const s of samples) {
+      let n = matchesRecorder(frames[0], s, near) ?? matchesRecorder(frames[1], s, near);
+      if (n === null && s.scene === 'CurveScroller') {
+        let best = Infinity, bestN = null;
+        for (let d = -near; d <= near; d++) {
+          if (!frames[1].has(s.n + d)) continue;
+          const diff = differing(s.pixels, frames[1].get(s.n + d));
+          if (diff < best) { best = diff; bestN = s.n + d; }
+        }
+        if (best <= 0.05 * 64000) n = bestN;
+        curveWorst = Math.max(curveWorst, best);
+      }
+      if (n !== null) { matched++; offsets.push(s.n - n); } else misses.push(s.scene + ' ' + s.n);
+    }
+    figures.sample_lag_retraces = offsets.join(',');
+    figures.curve_scroller_most_differing_pixels = curveWorst;
+    check(samples.length >= 15 && matched === samples.length, 'canvas samples equal recorder frames',
+      matched + ' of ' + samples.length + (misses.length ? '; no match near ' + misses.join(', ') : ''));
+
+    // The screenshot, sampled at the centre of each picture pixel.
+    const png = decodePng(fs.readFileSync(shot));
+    const shotFrame = [];
+    let shotMatch = null;
+    for (let d = 0; d <= near && shotMatch === null; d++) {
+      for (const n of [box.n - d, box.n + d]) {
+        if (!frames[0].has(n)) continue;
+        const f = frames[0].get(n);
+        let bad = 0;
+        for (let y = 0; y < 200; y++) {
+          for (let x = 0; x < 320; x++) {
+            const px = Math.floor(box.x + (x + 0.5) * (box.w / 320)), py = Math.floor(box.y + (y + 0.5) * (box.h / 200));
+            const o = (py * png.width + px) * png.channels, i = 4 * (y * 320 + x);
+            if (png.pixels[o] !== f[i] || png.pixels[o + 1] !== f[i + 1] || png.pixels[o + 2] !== f[i + 2]) bad++;
+          }
+        }
+        shotFrame.push(n + ':' + bad);
+        if (bad === 0) { shotMatch = n; break; }
+      }
+    }
+    check(shotMatch !== null, 'the screenshot of the picture scene shows the recorder\'s frame',
+      'canvas ' + Math.round(box.w) + 'x' + Math.round(box.h) + ' at ' + Math.round(box.x) + ',' + Math.round(box.y) +
+      '; retrace ' + box.n + (shotMatch === null ? '; differing pixels ' + shotFrame.join(' ') : '') + '; ' + shot);
+    check(shotState.mode === 0x13 && Math.abs(box.w / box.h - 4 / 3) < 0.01 && Number.isInteger(box.w / 320),
+      'the picture is 4:3 at a whole-pixel scale', box.w + 'x' + box.h);
+    await page.close();
+
+    // ---- 2. Esc in the title ends the show with the logo ----------------------
+    const esc = await openPage(browser, isolated.url + 'index.html?sb16');
+    await startShow(esc);
+    await sleep(3000);
+    await esc.keyboard.press('Escape');
+    await esc.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
+    const escEnd = await esc.evaluate(() => ({ code: dramor.exitCode, text: dramor.text, shown: getComputedStyle(document.getElementById('text')).display }));
+    const logo = record(['--keys', '3000:esc', 'sb16']);
+    check(escEnd.code === 0, 'Esc in the title ends the show with exit code 0', 'exit code ' + escEnd.code);
+    check(escEnd.text === logo && escEnd.shown === 'block', 'the page shows the logo\'s lines as the terminal does',
+      escEnd.text === logo ? '' : JSON.stringify(escEnd.text.slice(0, 120)));
+    await esc.close();
+
+    // ---- 3. the help texts of "?" -------------------------------------------
+    const help = await openPage(browser, isolated.url + 'index.html??');
+    await help.click('#go');
+    await help.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
+    const helpEnd = await help.evaluate(() => ({ code: dramor.exitCode, text: dramor.text }));
+    let recCode = 0, recHelp = '';
+    try {
+      recHelp = record(['?']);
+    } catch (e) {
+      recCode = e.status;
+      recHelp = e.stdout.toString('utf8');
+    }
+    check(helpEnd.text === recHelp && helpEnd.code === recCode, 'the help texts of ? are the terminal\'s',
+      'exit code ' + helpEnd.code + (helpEnd.text === recHelp ? '' : ', text ' + JSON.stringify(helpEnd.text.slice(0, 80))));
+    await help.close();
+  } finally {
+    isolated.stop();
+  }
+
+  // ---- 4. a page served without the two headers says why it cannot start ----
+  const plain = await serve(['--no-isolation']);
+  try {
+    const page = await openPage(browser, plain.url + 'index.html?sb16');
+    const said = await page.evaluate(() => ({ state: dramor.state, why: document.getElementById('why').textContent }));
+    check(said.state === 'blocked' && said.why.includes('Cross-Origin-Opener-Policy: same-origin') &&
+      said.why.includes('Cross-Origin-Embedder-Policy: require-corp'), 'without the two headers the page says why it cannot start');
+    await page.close();
+  } finally {
+    plain.stop();
+  }
+  await browser.close();
+  console.log('figures: ' + JSON.stringify(figures));
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.log('FAIL - ' + (e.stack || e));
+  process.exit(1);
+});
