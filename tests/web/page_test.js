@@ -118,7 +118,7 @@ async function openPage(browser, url) {
 
 async function startShow(page) {
   await page.click('#go');
-  await page.waitForFunction(() => dramor.state === 'running' && dramor.retraces > 0, { timeout: 30000 });
+  await page.waitForFunction(() => dramor.state === 'running' && dramor.presented > 0, { timeout: 30000 });
 }
 
 const state = (page) => page.evaluate(() => ({
