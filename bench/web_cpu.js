@@ -58,10 +58,21 @@ function ticks(pids) {
   const after = ticks(tree(root));
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   let used = 0;
-  for (const [p, t] of after) used += t - (before.get(p) || 0);
-  const s = await page.evaluate(() => ({ retraces: dramor.retraces, skipped: dramor.skipped, underruns: dramor.underruns, trace: dramor.trace.filter((l) => / Scene /.test(l)) }));
+  const byType = new Map();
+  for (const [p, t] of after) {
+    const d = t - (before.get(p) || 0);
+    used += d;
+    let type = 'browser';
+    try {
+      const m = /--type=([a-z-]+)/.exec(fs.readFileSync('/proc/' + p + '/cmdline', 'utf8'));
+      if (m) type = m[1];
+    } catch {}
+    byType.set(type, (byType.get(type) || 0) + d);
+  }
+  const s = await page.evaluate(() => ({ retraces: dramor.retraces, skipped: dramor.skipped, underruns: dramor.underruns }));
   console.log('Chromium: ' + after.size + ' processes, CPU over ' + wall.toFixed(1) + ' s: ' +
     ((100 * used) / tick / wall).toFixed(1) + ' % of one core; ' + s.retraces + ' retraces, ' + s.skipped +
-    ' skipped, ' + s.underruns + ' underruns; ' + s.trace.join('; '));
+    ' skipped, ' + s.underruns + ' underruns');
+  console.log('  by process type: ' + [...byType].map(([k, v]) => k + ' ' + ((100 * v) / tick / wall).toFixed(1) + ' %').join(', '));
   await browser.close();
 })();
