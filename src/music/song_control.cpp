@@ -1,6 +1,6 @@
 #include "music/song_control.h"
 
-#include <bit>
+#include <cstring>
 
 #include "music/driver_files.h"
 #include "music/gdm_format.h"
@@ -86,7 +86,11 @@ void LoadSong() {
     return;
   }
   held = Held::kModule;
-  ChannelCount = CountChannels(std::bit_cast<GdmHeader>(ModuleHeader));
+  // memcpy, not std::bit_cast: the browser build's C++ library lacks it.
+  GdmHeader header;
+  static_assert(sizeof header == sizeof ModuleHeader);
+  std::memcpy(&header, ModuleHeader, sizeof header);
+  ChannelCount = CountChannels(header);
   if (pc::OutputBegin(static_cast<uint8_t>(ChannelCount), 0) != 0) {
     Release();
     return;
