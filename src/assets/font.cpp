@@ -13,9 +13,13 @@ void LoadFont() {
   pc::File file = pc::File::OpenData(FontFileName, "LoadFont");
   // A complete font fills 3584 bytes; a file of more than a page's worth of
   // pixel characters stops filling at the end of FontPage, and its excess is
-  // not read (so it draws no random numbers either).
+  // not read (so it draws no random numbers either). Nor is a file read on
+  // past what a page's worth of pixel characters can take in any layout, so
+  // that a huge file of other bytes ends the load as well.
   std::size_t n = 0;
-  for (int c; n < screen::kPageBytes && (c = file.ReadTextByte()) >= 0;) {
+  for (std::size_t read = 0; n < screen::kPageBytes && read < kMaxFontFileBytes; ++read) {
+    const int c = file.ReadTextByte();
+    if (c < 0) break;
     if (c == '1') {
       // Five neighbouring shades, drawn once per lit pixel in file order: the
       // speckle is fixed for the run and differs from run to run.

@@ -1,6 +1,7 @@
 // The 8 x 8 bitmap font: 56 glyphs in FontPage, drawn into ComposePage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,11 @@ namespace assets {
 inline constexpr int kGlyphCount = 56;
 inline constexpr int kGlyphBytes = 64;
 inline constexpr int16_t kSpaceGlyph = 56;
+
+// The most of a font file that LoadFont reads: a page's worth of pixel
+// characters (64000) with three bytes of other characters beside each (each
+// on a line of its own, CR LF, and a space) is the loosest layout there is.
+inline constexpr std::size_t kMaxFontFileBytes = 4 * 64000;
 
 // The font file that LoadFont reads; set to "fnt.dat" at start-up.
 extern std::string FontFileName;

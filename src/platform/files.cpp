@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
+#include "platform/abort_request.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -27,20 +30,43 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> FindIn(const std::string& folder, std::string_view name) {
-  const std::string spelled = folder + "/" + std::string(name);
-  if (Exists(spelled)) return spelled;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return std::nullopt;
-  std::optional<std::string> found;
+// What a folder offers under a name: a regular file, or only something that
+// cannot be read as one (a dangling link, a folder, a pipe, a device).
+struct Candidate {
+  std::optional<std::string> file;
+  std::optional<std::string> other;
+};
+
+void Consider(const std::string& path, Candidate& found) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    found.file = path;
+  } else if (!found.other && ::lstat(path.c_str(), &st) == 0) {
+    found.other = path;
+  }
+}
+
+// The name as spelled first; else, among the names that match it without
+// regard to case, the first in byte order, so that the choice does not
+// depend on the order in which the folder lists them.
+Candidate FindIn(const std::string& folder, std::string_view name) {
+  Candidate found;
   const std::string wanted(name);
-  while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, wanted.c_str()) == 0) {
-      found = folder + "/" + entry->d_name;
-      break;
-    }
+  Consider(folder + "/" + wanted, found);
+  if (found.file) return found;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return found;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (wanted != entry->d_name && ::strcasecmp(entry->d_name, wanted.c_str()) == 0)
+      matches.emplace_back(entry->d_name);
   }
   ::closedir(dir);
+  std::sort(matches.begin(), matches.end());
+  for (const std::string& match : matches) {
+    Consider(folder + "/" + match, found);
+    if (found.file) break;
+  }
   return found;
 }
 
@@ -80,11 +106,17 @@ std::optional<std::string> FindDataFile(std::string_view name) {
   // so that an installation moved to another prefix still finds its files;
   // the folder configured at build time is the last resort.
   const std::string own = ExecutableFolder();
+  // What cannot be read as a file does not hide a real one further on; it
+  // is named only when no folder has a real one, so that opening it reports
+  // why it cannot be read.
+  std::optional<std::string> other;
   for (const std::string& folder :
        {std::string("."), own, own + "/" DRAMOR_DATA_DIR_FROM_BIN, std::string(DRAMOR_DATA_DIR)}) {
-    if (auto path = FindIn(folder, name)) return path;
+    Candidate found = FindIn(folder, name);
+    if (found.file) return found.file;
+    if (!other) other = std::move(found.other);
   }
-  return std::nullopt;
+  return other;
 }
 
 File::File(int fd, std::string name, std::string place)
@@ -125,11 +157,14 @@ File File::OpenProgram(std::string_view place) {
 }
 
 void File::OpenAt(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a named pipe would wait for a writer for ever.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) Fail(DosCode(errno));
-  // A folder opens for reading on Linux; DOS refuses it.
+  // Only a regular file is a file to DOS: a folder, a pipe or a device (an
+  // endless /dev/zero) is refused as a file that cannot be opened.
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) Fail(kAccessDenied);
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) Fail(kAccessDenied);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 void File::Fail(int code) const { RunError(code, place_ + " (" + name_ + ")"); }
@@ -156,6 +191,8 @@ std::size_t File::Read(uint8_t* buffer, std::size_t n) {
   consumed_ += from_buffer;
   total += from_buffer;
   while (total < n) {
+    // A load on a slow file system still ends at a request to end.
+    CheckAbortRequest();
     const ssize_t got = ::read(fd_, buffer + total, n - total);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -177,6 +214,7 @@ int File::ReadTextByte() {
     consumed_ = 0;
     buffered_ = 0;
     for (;;) {
+      CheckAbortRequest();
       const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
       if (got < 0) {
         if (errno == EINTR) continue;

@@ -103,10 +103,13 @@ std::string ExecutablePath();
 // A text host on a POSIX terminal implements the text functions below with
 // these: write(2) to standard output (1) and standard error (2).
 namespace terminal {
-// All of utf8 on standard output; false when a write fails.
+// All of utf8 on standard output; false when a write fails (or standard
+// output was closed at start). After Clear on a terminal that tells its
+// width, each line is cut at that width.
 bool Write(std::string_view utf8);
-// The terminal's clear sequence, only when standard output is a terminal, so
-// that redirected output stays plain text; false when the write fails.
+// The terminal's clear sequence, only when standard output is a terminal
+// with cursor control (not TERM=dumb), so that redirected output stays plain
+// text; false when the write fails.
 bool Clear();
 // One line on standard error, its line end added.
 void Message(std::string_view line);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/abort_request.h"
 #include "platform/dac.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -56,7 +57,7 @@ void CheckAbort() {
 
 // Moves the show's clock to t, passing every retrace on the way: at each the
 // monitor takes the picture that display memory and DAC hold at that instant.
-void AdvanceTo(int64_t t) {
+void AdvanceTo(int64_t t, bool act_on_requests = true) {
   for (;;) {
     const int64_t at = RetraceTime(machine.next_retrace);
     if (at > t) break;
@@ -71,10 +72,12 @@ void AdvanceTo(int64_t t) {
     Trace("Frame " + std::to_string(machine.next_retrace));
     host::Retrace(machine.next_retrace, picture);
     ++machine.next_retrace;
+    // A long delay still sees a request within a frame.
+    if (act_on_requests) CheckAbort();
   }
   host::WaitUntil(t);
   machine.woke = host::Now();
-  CheckAbort();
+  if (act_on_requests) CheckAbort();
 }
 
 }  // namespace
@@ -186,9 +189,19 @@ void RequestAbort() { abort_requested = true; }
 
 void PullAudio(float* out, std::size_t frames) { sound::Pull(out, frames); }
 
+bool AbortRequested() { return abort_requested; }
+
+void CheckAbortRequest() {
+  // Before the show names its exit screen (the text phase, where nothing
+  // waits), a request stays for the first wait or load after it.
+  if (machine.abort_handler) CheckAbort();
+}
+
 int RunShow(void (*show)()) {
   machine = Machine();
-  abort_requested = false;
+  // A request that came before the run (a signal between the handlers'
+  // installation and this point) is kept: it acts at the show's first wait
+  // after the exit screen is named. The run's own start takes none.
   TheKeyboard().Reset();
   // A reader of the text screen that goes away (dramor ? | head -1) must end
   // the program with the run-time error report, not kill it unseen: the
@@ -196,7 +209,7 @@ int RunShow(void (*show)()) {
   std::signal(SIGPIPE, SIG_IGN);
   int code = 0;
   try {
-    AdvanceTo(0);
+    AdvanceTo(0, false);
     show();
   } catch (const ProgramEnd& end) {
     code = end.code;
@@ -210,6 +223,8 @@ int RunShow(void (*show)()) {
     code = text::kWriteFault;
   }
   Trace("Exit " + std::to_string(code));
+  // The next run in the same process starts without this run's request.
+  abort_requested = false;
   return code;
 }
 

@@ -19,7 +19,10 @@ using faults::ShowFolder;
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-enum class Fault { kMissing, kFolder, kEmpty, kUnreadable };
+// kPipe: a named pipe (its open would block for ever); kEndless: a link to
+// /dev/zero (endless bytes that are no pixel characters); kHuge: a sparse
+// file of a terabyte of zeros.
+enum class Fault { kMissing, kFolder, kEmpty, kUnreadable, kPipe, kEndless, kHuge };
 enum class Outcome { kRunError, kNoMusic, kShowRuns };
 
 struct Case {
@@ -67,6 +70,23 @@ const Case kCases[] = {
     {"pic.dat", Fault::kUnreadable, "sb16", Outcome::kRunError, 5},
     {"intro.GDM", Fault::kUnreadable, "sb16", Outcome::kRunError, 5},
     {"sb16.mse", Fault::kUnreadable, "sb16", Outcome::kNoMusic, 0},
+
+    // What is not a regular file is refused at once, as a file that cannot
+    // be opened; before, these hung or ran without end.
+    {"fnt.dat", Fault::kPipe, "sb16", Outcome::kRunError, 5},
+    {"i01.das", Fault::kPipe, "sb16", Outcome::kRunError, 5},
+    {"pic.dat", Fault::kPipe, "sb16", Outcome::kRunError, 5},
+    {"intro.GDM", Fault::kPipe, "sb16", Outcome::kRunError, 5},
+    {"sb16.mse", Fault::kPipe, "sb16", Outcome::kNoMusic, 0},
+    {"fnt.dat", Fault::kEndless, "sb16", Outcome::kRunError, 5},
+    {"g01.das", Fault::kEndless, "sb16", Outcome::kRunError, 5},
+    {"resten.GDM", Fault::kEndless, "sb16", Outcome::kRunError, 5},
+    {"gus.mse", Fault::kEndless, "gus", Outcome::kNoMusic, 0},
+    // A loader reads no more than it can use: a font no more than a page's
+    // worth of pixel characters can take (no glyphs here), a song no more
+    // than a song can be.
+    {"fnt.dat", Fault::kHuge, "sb16", Outcome::kShowRuns, 0},
+    {"blaha.GDM", Fault::kHuge, "sb16", Outcome::kNoMusic, 0},
 };
 
 const char* FaultName(Fault f) {
@@ -75,6 +95,9 @@ const char* FaultName(Fault f) {
     case Fault::kFolder: return "folder";
     case Fault::kEmpty: return "empty";
     case Fault::kUnreadable: return "unreadable";
+    case Fault::kPipe: return "pipe";
+    case Fault::kEndless: return "endless";
+    case Fault::kHuge: return "huge";
   }
   return "";
 }
@@ -112,7 +135,15 @@ TEST_P(BrokenDataFile, EndsAsTheFailureRulesSay) {
       // Room for the trace whoever runs the recorder.
       ::chmod(folder.Path().c_str(), 0777);
       break;
+    case Fault::kPipe: ::mkfifo(folder.File(c.file).c_str(), 0600); break;
+    case Fault::kEndless: std::filesystem::create_symlink("/dev/zero", folder.File(c.file)); break;
+    case Fault::kHuge:
+      std::ofstream(folder.File(c.file)).flush();
+      std::filesystem::resize_file(folder.File(c.file), 1ULL << 40);
+      break;
   }
+  // A run that hangs fails its case instead of holding the suite.
+  if (runner.empty()) runner = {"/usr/bin/timeout", "60"};
   const auto r = folder.Record({c.word}, runner);
   const std::vector<std::string> events = folder.TraceEvents();
   ASSERT_FALSE(events.empty());

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+#include "platform/pc.h"
+#include "platform/virtual/virtual_host.h"
+
 namespace {
 
 TEST(SignalsDeathTest, FirstCtrlCAsksTheShowToEnd) {
@@ -31,6 +34,28 @@ TEST(SignalsDeathTest, SecondCtrlCEndsAtOnce) {
         std::exit(7);
       },
       testing::KilledBySignal(SIGINT), "");
+}
+
+bool exit_screen_ran = false;
+
+void WaitAWhile() {
+  pc::SetAbortHandler([] { exit_screen_ran = true; });
+  pc::Delay(10000);
+}
+
+// A Ctrl+C that comes after the handlers are installed but before the show
+// runs (the program's start) is the show's first request, not lost: the
+// show's first wait ends it through its exit screen, and a second Ctrl+C
+// would still be needed to kill it.
+TEST(SignalsDeathTest, ACtrlCAtStartEndsTheShowAtItsFirstWait) {
+  EXPECT_EXIT(
+      {
+        sdlhost::InstallSignalHandlers();
+        raise(SIGINT);
+        const int code = vhost::Run({}, &WaitAWhile);
+        std::exit(code == 0 && exit_screen_ran && vhost::EndTime() < 1000000000 ? 3 : 4);
+      },
+      testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

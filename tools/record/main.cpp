@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "image_files.h"
+#include "platform/standard_streams.h"
 #include "platform/virtual/virtual_host.h"
 #include "show_options.h"
 #include "show/options.h"
@@ -52,6 +53,9 @@ const std::vector<option> kOptions = {{"start", required_argument, nullptr, kSta
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the trace, WAV or frame files open: none may take a closed
+  // standard stream's number and receive the show's text.
+  pc::OpenClosedStandardStreams();
   vhost::Options options;
   std::string trace_path, frames_dir, wav_path, video_path;
   bool have_frames = false, png = false;

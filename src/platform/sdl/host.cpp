@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/abort_request.h"
 #include "platform/host.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/main_loop.h"
@@ -78,6 +79,8 @@ void VideoModeChanged(uint8_t mode) {
   }
   std::string error;
   if (sdlhost::OpenWindow(error)) return;
+  // Asked to end while the window was opening: the exit screen, as in a wait.
+  if (pc::AbortRequested()) pc::CheckAbortRequest();
   WriteMessage("dramor: " + error + "; record the show instead: dramor-record --video FILE " +
                (pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
   pc::Exit(1);

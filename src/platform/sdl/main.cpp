@@ -10,20 +10,25 @@
 #include "platform/sdl/clock.h"
 #include "platform/sdl/main_loop.h"
 #include "platform/sdl/signals.h"
+#include "platform/standard_streams.h"
 #include "show/sequence.h"
 
 int main(int argc, char** argv) {
+  // First of all, so that a Ctrl+C at start is the show's request to end
+  // (kept for its first wait) rather than the default's kill.
+  sdlhost::InstallSignalHandlers();
+  // Before anything opens a file (the trace, the X connection).
+  pc::OpenClosedStandardStreams();
   // No show word starts with two hyphens, so this one can be answered before
   // the show reads its command line; everything else is the show's.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("dramor %s\n", DRAMOR_VERSION);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) && !pc::StandardOutputWasClosed() ? 0 : 1;
   }
   sdlhost::StartClock();
   pc::SetCommandLine(argc, argv);
   // Ctrl+C is the show's (it ends the show through its exit screen), not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  sdlhost::InstallSignalHandlers();
   std::thread show([] { sdlhost::ShowEnded(pc::RunShow(&show::Main)); });
   const int code = sdlhost::RunMainLoop();
   show.join();

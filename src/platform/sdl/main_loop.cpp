@@ -3,10 +3,14 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 
+#include "platform/abort_request.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/snapshot_mailbox.h"
 #include "platform/sdl/subsystems.h"
@@ -27,7 +31,15 @@ struct Shared {
   std::string error;
   bool show_ended = false;
   int exit_code = 0;
+  // The show stopped waiting for a window that did not open in time; the
+  // main thread may never come back from the display.
+  bool abandoned = false;
 } shared;
+
+// A display that takes longer than this to open a window does not answer.
+constexpr auto kOpenLimit = std::chrono::seconds(10);
+// How soon a request to end is seen while the show waits for the window.
+constexpr auto kRequestPoll = std::chrono::milliseconds(20);
 
 SnapshotMailbox mailbox;
 
@@ -60,7 +72,18 @@ bool Ask(Request request) {
     Wake(kWakeRequest);
     lock.lock();
   }
-  shared.changed.wait(lock, [] { return shared.answered; });
+  if (request != Request::kOpen) {
+    shared.changed.wait(lock, [] { return shared.answered; });
+    return shared.opened;
+  }
+  const auto limit = std::chrono::steady_clock::now() + kOpenLimit;
+  while (!shared.changed.wait_for(lock, kRequestPoll, [] { return shared.answered; })) {
+    const bool asked_to_end = pc::AbortRequested();
+    if (!asked_to_end && std::chrono::steady_clock::now() < limit) continue;
+    shared.abandoned = true;
+    shared.error = asked_to_end ? "" : "the display did not answer within 10 s";
+    return false;
+  }
   return shared.opened;
 }
 
@@ -193,6 +216,12 @@ void PublishPicture(const pc::Picture& picture) {
 void ShowEnded(int code) {
   {
     std::lock_guard lock(shared.mutex);
+    if (shared.abandoned) {
+      // The main thread is still inside the display's opening: end here,
+      // with what the show has written on its way out.
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
     shared.show_ended = true;
     shared.exit_code = code;
     shared.changed.notify_all();

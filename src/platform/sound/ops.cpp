@@ -40,7 +40,8 @@ void Complain(const std::string& what) {
 
 // The whole driver file, or nothing when it cannot be read or is too large.
 std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a named pipe is refused below, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::optional<std::vector<uint8_t>> bytes;
