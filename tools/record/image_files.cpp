@@ -37,18 +37,6 @@ bool WriteRawFrame(const std::string& path, const pc::Picture& picture) {
   return std::fclose(f) == 0 && ok;
 }
 
-std::vector<uint8_t> PictureToRgb(const pc::Picture& picture) {
-  // The 256 entries widened once, not each of the 64000 pixels' colours.
-  uint8_t palette[sizeof picture.dac];
-  for (std::size_t i = 0; i < sizeof palette; ++i) palette[i] = pc::DacTo8Bit(picture.dac[i]);
-  std::vector<uint8_t> rgb(pc::kScreenBytes * 3);
-  for (std::size_t i = 0; i < pc::kScreenBytes; ++i) {
-    const uint8_t* entry = palette + picture.pixels[i] * 3;
-    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = entry[c];
-  }
-  return rgb;
-}
-
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
   std::vector<uint8_t> raw;
   raw.reserve(static_cast<std::size_t>(height) * (width * 3 + 1));

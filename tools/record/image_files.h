@@ -12,8 +12,6 @@ namespace record {
 
 // 64000 bytes of display memory, then 256 DAC entries of 6-bit red, green, blue.
 bool WriteRawFrame(const std::string& path, const pc::Picture& picture);
-// The picture as the monitor shows it: 320 x 200, 8-bit RGB.
-std::vector<uint8_t> PictureToRgb(const pc::Picture& picture);
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
 
 // A 16-bit stereo WAV file written as the samples come.

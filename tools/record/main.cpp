@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "image_files.h"
+#include "platform/picture/colours.h"
 #include "platform/standard_streams.h"
 #include "platform/virtual/virtual_host.h"
 #include "show_options.h"
@@ -101,12 +102,13 @@ int main(int argc, char** argv) {
   bool frames_failed = false;
   if (have_frames) {
     ::mkdir(frames_dir.c_str(), 0755);
-    options.on_frame = [&](uint64_t n, const pc::Picture& picture) {
+    options.on_frame = [&](uint64_t n, const pc::Picture& snapshot) {
       char name[32];
       std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n), png ? "png" : "raw");
       const std::string path = frames_dir + name;
-      const bool ok = png ? record::WritePng(path, record::PictureToRgb(picture), 320, 200)
-                          : record::WriteRawFrame(path, picture);
+      const bool ok =
+          png ? record::WritePng(path, picture::PictureToRgb(snapshot), pc::kScreenWidth, pc::kScreenHeight)
+              : record::WriteRawFrame(path, snapshot);
       if (!ok && !frames_failed) {
         std::fprintf(stderr, "dramor-record: cannot write %s\n", path.c_str());
         frames_failed = true;

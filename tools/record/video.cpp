@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+
+#include "platform/picture/colours.h"
+#include "platform/picture/layout.h"
 
 extern char** environ;
 
@@ -22,29 +26,6 @@ namespace {
 
 // The retrace rate of mode 13h as ffmpeg takes it: 25175000 / (800 * 449).
 constexpr const char* kFrameRate = "25175000/359200";
-constexpr int kScaledRows = 600;  // 200 rows, each 3 high
-
-struct RowMix {
-  int a, b;  // source rows
-  int wb;    // weight of b, of 256
-};
-
-const std::vector<RowMix>& RowMixes() {
-  static const std::vector<RowMix> mixes = [] {
-    std::vector<RowMix> m;
-    for (int y = 0; y < kVideoHeight; ++y) {
-      // Centres of output rows on the 600-row sharp picture.
-      double sy = (y + 0.5) * kScaledRows / kVideoHeight - 0.5;
-      sy = std::clamp(sy, 0.0, double{kScaledRows - 1});
-      const int r0 = static_cast<int>(std::floor(sy));
-      const int r1 = std::min(r0 + 1, kScaledRows - 1);
-      m.push_back({r0 / 3, r1 / 3, static_cast<int>(std::lround((sy - r0) * 256))});
-    }
-    return m;
-  }();
-  return mixes;
-}
-
 std::string TemporaryBeside(const std::string& path, const char* suffix) {
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
   if (dir.empty()) dir = ".";
@@ -112,24 +93,21 @@ std::string FindOnPath(const std::string& program) {
   return "";
 }
 
-void ScaleFrame(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& out) {
-  out.resize(static_cast<std::size_t>(kVideoWidth) * kVideoHeight * 3);
-  uint8_t* o = out.data();
-  for (const RowMix& m : RowMixes()) {
-    const uint8_t* a = rgb.data() + m.a * 320 * 3;
-    const uint8_t* b = rgb.data() + m.b * 320 * 3;
-    for (int x = 0; x < 320; ++x) {
-      uint8_t px[3];
-      for (int c = 0; c < 3; ++c) {
-        px[c] = static_cast<uint8_t>((a[x * 3 + c] * (256 - m.wb) + b[x * 3 + c] * m.wb + 128) >> 8);
-      }
-      for (int r = 0; r < 3; ++r) {
-        *o++ = px[0];
-        *o++ = px[1];
-        *o++ = px[2];
-      }
-    }
+void VideoScaler::Scale(const pc::Picture& snapshot, std::vector<uint8_t>& rgb) {
+  if (scaled_.empty()) {
+    // The window's picture at the video's size: 960 x 720 is 3 x 3 whole
+    // pixels (960 x 600), then rows fitted linearly to 720.
+    const picture::Layout layout = picture::LayoutFor(kVideoWidth, kVideoHeight);
+    scaler_.Configure(layout.picture.w, layout.picture.h, layout.scale_x, layout.scale_y);
+    scaled_.resize(static_cast<std::size_t>(kVideoWidth) * kVideoHeight);
   }
+  picture::PictureToArgb(snapshot, argb_);
+  // Every frame whole: a video has no earlier frame to keep rows from.
+  bool all_rows[pc::kScreenHeight];
+  std::fill(std::begin(all_rows), std::end(all_rows), true);
+  scaler_.Draw(argb_, all_rows, scaled_.data(), kVideoWidth);
+  rgb.resize(scaled_.size() * 3);
+  picture::ArgbToRgb(scaled_.data(), scaled_.size(), rgb.data());
 }
 
 bool VideoRecording::Start(const std::string& path, vhost::Options& options) {
@@ -192,7 +170,7 @@ bool VideoRecording::Start(const std::string& path, vhost::Options& options) {
 
 void VideoRecording::AddFrame(const pc::Picture& picture) {
   if (write_failed_) return;
-  ScaleFrame(PictureToRgb(picture), scaled_);
+  scaler_.Scale(picture, scaled_);
   const uint8_t* p = scaled_.data();
   std::size_t left = scaled_.size();
   while (left > 0) {

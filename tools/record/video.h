@@ -8,6 +8,7 @@
 
 #include "image_files.h"
 #include "platform/host.h"
+#include "platform/picture/sharp_scaler.h"
 #include "platform/virtual/virtual_host.h"
 
 namespace record {
@@ -18,9 +19,18 @@ inline constexpr int kVideoHeight = 720;
 // The full path of `program` found on PATH, or "" when there is none.
 std::string FindOnPath(const std::string& program);
 
-// A 320 x 200 RGB picture made 960 x 720: each pixel 3 x 3 (sharp, 960 x
-// 600), then rows blended linearly to 720 for the 4:3 shape of the screen.
-void ScaleFrame(const std::vector<uint8_t>& rgb320x200, std::vector<uint8_t>& rgb960x720);
+// The picture as a video frame: kVideoWidth x kVideoHeight 8-bit RGB, scaled
+// sharp as the window scales it (each pixel 3 x 3, then rows blended linearly
+// to 720 for the 4:3 shape of the screen).
+class VideoScaler {
+ public:
+  void Scale(const pc::Picture& snapshot, std::vector<uint8_t>& rgb);
+
+ private:
+  picture::SharpScaler scaler_;
+  uint32_t argb_[pc::kScreenBytes];
+  std::vector<uint32_t> scaled_;
+};
 
 class VideoRecording {
  public:
@@ -43,6 +53,7 @@ class VideoRecording {
   int pid_ = -1;
   bool write_failed_ = false;
   WavWriter audio_;
+  VideoScaler scaler_;
   std::vector<uint8_t> scaled_;
 };
 

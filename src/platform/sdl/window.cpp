@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/picture_pixels.h"
+#include "platform/picture/colours.h"
+#include "platform/picture/layout.h"
 
 namespace sdlhost {
 namespace {
@@ -86,11 +87,12 @@ bool Window::Open(std::string& error) {
     Close();
     return false;
   }
-  SDL_Rect usable{0, 0, 3 * kShownWidth, 3 * kShownHeight};
+  SDL_Rect usable{0, 0, 3 * picture::kShownWidth, 3 * picture::kShownHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const int scale = InitialWindowScale(usable.w, usable.h);
-  window_ = SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kShownWidth,
-                             scale * kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const int scale = picture::InitialWindowScale(usable.w, usable.h);
+  window_ =
+      SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * picture::kShownWidth,
+                       scale * picture::kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   // A render driver named in SDL_RENDER_DRIVER is used whatever it costs.
   const bool chosen = Set("SDL_RENDER_DRIVER");
   if (window_ != nullptr && (chosen || MayHaveGpu())) renderer_ = CreateRenderer(window_);
@@ -107,7 +109,7 @@ bool Window::Open(std::string& error) {
     Close();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kShownWidth / 2, kShownHeight / 2);
+  SDL_SetWindowMinimumSize(window_, picture::kShownWidth / 2, picture::kShownHeight / 2);
   has_picture_ = false;
   repaint_all_ = true;
   Present();
@@ -140,10 +142,10 @@ bool Window::CreateTextures() {
   max_texture_width_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
   max_texture_height_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
   picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               kPictureWidth, kPictureHeight);
+                               pc::kScreenWidth, pc::kScreenHeight);
   if (picture_ == nullptr) return false;
   SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  if (has_picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, kPictureWidth * 4);
+  if (has_picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, pc::kScreenWidth * 4);
   sharp_stale_ = true;
   return true;
 }
@@ -162,12 +164,12 @@ void Window::RecreateTextures() {
 }
 
 bool Window::EnsureSharpTexture(int scale_x, int scale_y) {
-  scale_x = std::clamp(scale_x, 1, std::max(1, max_texture_width_ / kPictureWidth));
-  scale_y = std::clamp(scale_y, 1, std::max(1, max_texture_height_ / kPictureHeight));
+  scale_x = std::clamp(scale_x, 1, std::max(1, max_texture_width_ / pc::kScreenWidth));
+  scale_y = std::clamp(scale_y, 1, std::max(1, max_texture_height_ / pc::kScreenHeight));
   if (sharp_ != nullptr && scale_x == sharp_scale_x_ && scale_y == sharp_scale_y_) return true;
   if (sharp_) SDL_DestroyTexture(sharp_);
   sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                             kPictureWidth * scale_x, kPictureHeight * scale_y);
+                             pc::kScreenWidth * scale_x, pc::kScreenHeight * scale_y);
   if (sharp_ == nullptr) return false;
   SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
   sharp_scale_x_ = scale_x;
@@ -176,12 +178,12 @@ bool Window::EnsureSharpTexture(int scale_x, int scale_y) {
   return true;
 }
 
-bool Window::SetPicture(const pc::Picture& picture) {
-  uint32_t palette[256];
-  PaletteToArgb(picture.dac, palette);
-  bool entry_changed[256];
+bool Window::SetPicture(const pc::Picture& snapshot) {
+  uint32_t palette[pc::kDacEntries];
+  picture::PaletteToArgb(snapshot.dac, palette);
+  bool entry_changed[pc::kDacEntries];
   bool any_entry = false;
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < pc::kDacEntries; ++i) {
     entry_changed[i] = !has_picture_ || palette[i] != palette_[i];
     any_entry |= entry_changed[i];
   }
@@ -189,20 +191,21 @@ bool Window::SetPicture(const pc::Picture& picture) {
   // a palette fade over a black screen with one line of text redraws only
   // that line, and only changed rows are converted.
   bool any_row = false;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    const uint8_t* now = picture.pixels + y * kPictureWidth;
-    bool changed = !has_picture_ || std::memcmp(now, shown_.pixels + y * kPictureWidth, kPictureWidth) != 0;
-    for (int x = 0; !changed && any_entry && x < kPictureWidth; ++x) changed = entry_changed[now[x]];
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
+    bool changed =
+        !has_picture_ || std::memcmp(now, shown_.pixels + y * pc::kScreenWidth, pc::kScreenWidth) != 0;
+    for (int x = 0; !changed && any_entry && x < pc::kScreenWidth; ++x) changed = entry_changed[now[x]];
     if (!changed) continue;
-    RowToArgb(now, palette, pixels_ + y * kPictureWidth);
+    picture::RowToArgb(now, palette, pixels_ + y * pc::kScreenWidth);
     changed_rows_[y] = true;
     any_row = true;
   }
-  std::memcpy(&shown_, &picture, sizeof shown_);
+  std::memcpy(&shown_, &snapshot, sizeof shown_);
   std::memcpy(palette_, palette, sizeof palette_);
   has_picture_ = true;
   if (!any_row) return false;
-  if (picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, kPictureWidth * 4);
+  if (picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, pc::kScreenWidth * 4);
   sharp_stale_ = true;
   return true;
 }
@@ -220,7 +223,7 @@ void Window::PresentWithRenderer() {
   if (renderer_ == nullptr) return;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const Layout layout = LayoutFor(w, h);
+  const picture::Layout layout = picture::LayoutFor(w, h);
   const bool draw =
       has_picture_ && picture_ && layout.picture.w > 0 && EnsureSharpTexture(layout.scale_x, layout.scale_y);
   if (draw && sharp_stale_) {
@@ -241,7 +244,7 @@ void Window::PresentWithRenderer() {
 void Window::PresentOnSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const Layout layout = LayoutFor(surface->w, surface->h);
+  const picture::Layout layout = picture::LayoutFor(surface->w, surface->h);
   bool all = repaint_all_;
   if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
     surface_ = surface;
@@ -254,7 +257,7 @@ void Window::PresentOnSurface() {
     scaler_.Configure(layout.picture.w, layout.picture.h, layout.scale_x, layout.scale_y);
     std::fill(std::begin(changed_rows_), std::end(changed_rows_), true);
   }
-  SharpScaler::Rows rows;
+  picture::SharpScaler::Rows rows;
   if (has_picture_ && layout.picture.w > 0) {
     const uint32_t format = surface->format->format;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
@@ -304,8 +307,9 @@ void Window::PointerMoved(int x, int y) {
   else
     SDL_GetWindowSizeInPixels(window_, &dw, &dh);
   if (ww <= 0 || wh <= 0) return;
-  const bool over = Contains(LayoutFor(dw, dh).picture, static_cast<int>(static_cast<long long>(x) * dw / ww),
-                             static_cast<int>(static_cast<long long>(y) * dh / wh));
+  const bool over = picture::Contains(picture::LayoutFor(dw, dh).picture,
+                                      static_cast<int>(static_cast<long long>(x) * dw / ww),
+                                      static_cast<int>(static_cast<long long>(y) * dh / wh));
   if (over == pointer_hidden_) return;
   pointer_hidden_ = over;
   SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);

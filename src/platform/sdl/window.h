@@ -9,8 +9,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/sdl/layout.h"
-#include "platform/sdl/sharp_scaler.h"
+#include "platform/picture/sharp_scaler.h"
 
 namespace sdlhost {
 
@@ -27,7 +26,7 @@ class Window {
   void Close();
 
   // Takes a snapshot; false when it shows the same as the one already shown.
-  bool SetPicture(const pc::Picture& picture);
+  bool SetPicture(const pc::Picture& snapshot);
   void Present();
   // The window lost its contents (exposed, resized): the next Present draws all.
   void Invalidate() { repaint_all_ = true; }
@@ -56,7 +55,7 @@ class Window {
   bool pointer_hidden_ = false;
   bool repaint_all_ = true;
   pc::Picture shown_ = {};
-  uint32_t palette_[256] = {};              // shown_'s colours
+  uint32_t palette_[pc::kDacEntries] = {};  // shown_'s colours
   uint32_t pixels_[pc::kScreenBytes] = {};  // shown_ in ARGB
 
   // Without a GPU (OpenGL only through a software rasteriser) the picture
@@ -66,8 +65,8 @@ class Window {
   SDL_Surface* surface_ = nullptr;
   int surface_width_ = 0, surface_height_ = 0;
   SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32-bit RGB
-  SharpScaler scaler_;
-  bool changed_rows_[kPictureHeight] = {};
+  picture::SharpScaler scaler_;
+  bool changed_rows_[pc::kScreenHeight] = {};
 };
 
 }  // namespace sdlhost

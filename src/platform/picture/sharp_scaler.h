@@ -1,26 +1,26 @@
-// Sharp scaling done on the CPU, for hosts whose only OpenGL is a software
-// rasteriser (a virtual machine, Xvfb): there it is several times cheaper
-// than asking the rasteriser to do the same two passes. The result is the
-// GPU path's: nearest-neighbour to the whole-pixel scale, then a linear fit
-// to the area; and only the rows whose source rows changed are redrawn.
+// Sharp scaling done on the CPU: for the recorder's video, and for a window
+// whose only OpenGL is a software rasteriser (a virtual machine, Xvfb), where
+// it is several times cheaper than asking the rasteriser to do the same two
+// passes. The result is the GPU path's: nearest-neighbour to the whole-pixel
+// scale, then a linear fit to the area; and only the rows whose source rows
+// changed are redrawn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/layout.h"
+#include "platform/host.h"
 
-namespace sdlhost {
+namespace picture {
 
 class SharpScaler {
  public:
   // The area to fill (the picture's 4:3 rectangle) and the whole-pixel scales.
   void Configure(int width, int height, int scale_x, int scale_y);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
 
   // Draws into out (ARGB, pitch in pixels) every output row that reads a
-  // source row marked in `changed` (200 flags); source is 320 x 200 ARGB.
+  // source row marked in `changed` (pc::kScreenHeight flags); source is the
+  // picture in ARGB (colours.h).
   // Returns the output rows drawn as [first, end); first == end for none.
   struct Rows {
     int first = 0, end = 0;
@@ -46,7 +46,7 @@ class SharpScaler {
   std::vector<Run> column_runs_;
   int whole_width_scale_ = 0;  // width_ / 320 when the columns need no blending
   std::vector<Tap> rows_;
-  uint32_t blended_[kPictureWidth] = {};
+  uint32_t blended_[pc::kScreenWidth] = {};
 };
 
-}  // namespace sdlhost
+}  // namespace picture

@@ -1,7 +1,7 @@
 // The CPU's sharp scaling against the two passes it stands for: nearest-
 // neighbour to the whole-pixel scale, then linear filtering at each output
 // pixel's centre, as a GPU samples a texture.
-#include "platform/sdl/sharp_scaler.h"
+#include "platform/picture/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using sdlhost::SharpScaler;
+using picture::SharpScaler;
 
 std::vector<uint32_t> TestPicture() {
   std::vector<uint32_t> p(64000);

@@ -1,16 +1,15 @@
-// Where the 320 x 200 picture goes in a window: a 4:3 area centred between
-// black bars, drawn by whole-pixel scaling into an intermediate texture and
-// then a smooth fit to that area.
+// Where the 320 x 200 picture goes in a window or a video frame: a 4:3 area
+// centred between black bars, drawn by whole-pixel scaling and then a smooth
+// fit to that area.
 #pragma once
 
-namespace sdlhost {
+#include "platform/host.h"
 
-inline constexpr int kPictureWidth = 320;
-inline constexpr int kPictureHeight = 200;
+namespace picture {
 // A VGA monitor shows mode 13h's 320 x 200 on a 4:3 screen, in the
 // proportions of 320 x 240: each pixel is 1.2 times taller than wide.
-inline constexpr int kShownWidth = 320;
-inline constexpr int kShownHeight = 240;
+inline constexpr int kShownWidth = pc::kScreenWidth;
+inline constexpr int kShownHeight = kShownWidth * 3 / 4;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -35,4 +34,4 @@ int InitialWindowScale(int usable_width, int usable_height);
 // Whether a drawable pixel lies on the picture (the pointer is hidden there).
 bool Contains(const Rect& rect, int x, int y);
 
-}  // namespace sdlhost
+}  // namespace picture

@@ -1,10 +1,10 @@
-#include "platform/sdl/sharp_scaler.h"
+#include "platform/picture/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace sdlhost {
+namespace picture {
 namespace {
 
 // Branch-free, so that a row of it vectorises.
@@ -44,24 +44,24 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   column_runs_.clear();
-  for (const Tap& t : Taps(width_, kPictureWidth, std::max(1, scale_x))) {
+  for (const Tap& t : Taps(width_, pc::kScreenWidth, std::max(1, scale_x))) {
     Run* last = column_runs_.empty() ? nullptr : &column_runs_.back();
     if (last && last->tap.a == t.a && last->tap.b == t.b && last->tap.weight == t.weight)
       ++last->count;
     else
       column_runs_.push_back({t, 1});
   }
-  whole_width_scale_ = width_ % kPictureWidth == 0 && width_ / kPictureWidth == std::max(1, scale_x)
-                           ? width_ / kPictureWidth
+  whole_width_scale_ = width_ % pc::kScreenWidth == 0 && width_ / pc::kScreenWidth == std::max(1, scale_x)
+                           ? width_ / pc::kScreenWidth
                            : 0;
-  rows_ = Taps(height_, kPictureHeight, std::max(1, scale_y));
+  rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
 }
 
 namespace {
 
 template <int kScale>
 void Widen(const uint32_t* source_row, uint32_t* out) {
-  for (int x = 0; x < kPictureWidth; ++x) {
+  for (int x = 0; x < pc::kScreenWidth; ++x) {
     for (int i = 0; i < kScale; ++i) out[i] = source_row[x];
     out += kScale;
   }
@@ -72,7 +72,7 @@ void Widen(const uint32_t* source_row, uint32_t* out) {
 void SharpScaler::ExpandRow(const uint32_t* source_row, uint32_t* out) const {
   // The common window widths are whole multiples of 320: no blending across.
   switch (whole_width_scale_) {
-    case 1: std::memcpy(out, source_row, kPictureWidth * 4); return;
+    case 1: std::memcpy(out, source_row, pc::kScreenWidth * 4); return;
     case 2: Widen<2>(source_row, out); return;
     case 3: Widen<3>(source_row, out); return;
     case 4: Widen<4>(source_row, out); return;
@@ -97,16 +97,16 @@ SharpScaler::Rows SharpScaler::Draw(const uint32_t* source, const bool* changed,
       if (repeat != nullptr && repeat_source == t.a) {
         std::memcpy(row, repeat, static_cast<std::size_t>(width_) * 4);
       } else {
-        ExpandRow(source + t.a * kPictureWidth, row);
+        ExpandRow(source + t.a * pc::kScreenWidth, row);
       }
       repeat = row;
       repeat_source = t.a;
     } else {
       // Linear filtering is separable: blending the two source rows first
       // and widening the result gives the same pixels for a third of the work.
-      const uint32_t* a = source + t.a * kPictureWidth;
-      const uint32_t* b = source + t.b * kPictureWidth;
-      for (int x = 0; x < kPictureWidth; ++x) blended_[x] = Blend(a[x], b[x], t.weight);
+      const uint32_t* a = source + t.a * pc::kScreenWidth;
+      const uint32_t* b = source + t.b * pc::kScreenWidth;
+      for (int x = 0; x < pc::kScreenWidth; ++x) blended_[x] = Blend(a[x], b[x], t.weight);
       ExpandRow(blended_, row);
     }
     drawn.first = std::min(drawn.first, y);
@@ -116,4 +116,4 @@ SharpScaler::Rows SharpScaler::Draw(const uint32_t* source, const bool* changed,
   return drawn;
 }
 
-}  // namespace sdlhost
+}  // namespace picture

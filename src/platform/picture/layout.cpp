@@ -1,8 +1,8 @@
-#include "platform/sdl/layout.h"
+#include "platform/picture/layout.h"
 
 #include <algorithm>
 
-namespace sdlhost {
+namespace picture {
 
 Layout LayoutFor(int drawable_width, int drawable_height) {
   Layout layout;
@@ -25,8 +25,8 @@ Layout LayoutFor(int drawable_width, int drawable_height) {
   // The largest whole scale that does not exceed the area on each axis: the
   // smooth fit then only stretches by less than one source pixel, so edges
   // stay sharp with at most one blended pixel row between two source pixels.
-  layout.scale_x = std::max(1, r.w / kPictureWidth);
-  layout.scale_y = std::max(1, r.h / kPictureHeight);
+  layout.scale_x = std::max(1, r.w / pc::kScreenWidth);
+  layout.scale_y = std::max(1, r.h / pc::kScreenHeight);
   return layout;
 }
 
@@ -39,4 +39,4 @@ bool Contains(const Rect& rect, int x, int y) {
   return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
 }
 
-}  // namespace sdlhost
+}  // namespace picture
