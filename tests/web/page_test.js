@@ -166,7 +166,8 @@ async function main() {
     check(await page.evaluate(() => dramor.state === 'ready'), 'the page is ready to start');
     await startShow(page);
     const first = await state(page);
-    figures.first_frame_ms = Math.round(first.firstFrameMs);
+    figures.first_frame_ms_after_the_click = Math.round(first.firstFrameMs);
+    figures.page_ready_ms_after_loading = Math.round(await page.evaluate(() => dramor.readyMs));
     check(first.audio, 'the page plays audio');
 
     const samples = [];
@@ -328,9 +329,22 @@ async function main() {
     await page.close();
 
     // ---- 2. Esc in the title ends the show with the logo ----------------------
-    const esc = await openPage(browser, isolated.url + 'index.html?sb16');
+    const esc = await openPage(browser, isolated.url + 'index.html?sb16&trace=1');
     await startShow(esc);
-    await sleep(3000);
+    check(await esc.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor === 'none'),
+      'the pointer is hidden while the show runs');
+    // F11 and a double click toggle fullscreen, and the show never sees F11.
+    await esc.keyboard.press('F11');
+    const f11 = await esc.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 }).then(() => true, () => false);
+    await esc.keyboard.press('F11');
+    const f11Back = await esc.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 }).then(() => true, () => false);
+    await esc.mouse.click(640, 400, { clickCount: 2 });
+    const dbl = await esc.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 }).then(() => true, () => false);
+    await esc.evaluate(() => document.exitFullscreen());
+    const keysSeen = await esc.evaluate(() => dramor.trace.filter((l) => / KeyRead /.test(l)).length);
+    check(f11 && f11Back && dbl && keysSeen === 0, 'F11 and a double click toggle fullscreen; the show sees no key',
+      'F11 ' + f11 + ', F11 again ' + f11Back + ', double click ' + dbl + ', keys read ' + keysSeen);
+    await sleep(1500);
     await esc.keyboard.press('Escape');
     await esc.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
     const escEnd = await esc.evaluate(() => ({ code: dramor.exitCode, text: dramor.text, shown: getComputedStyle(document.getElementById('text')).display }));
