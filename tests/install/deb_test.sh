@@ -18,7 +18,7 @@ diff -u "$expected" "$tmp/packaged.txt" || fail "the package's files differ from
 dpkg-deb -f "${deb[0]}" Depends | grep -q libsdl2 || fail "no dependency on SDL2 computed"
 
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "${deb[0]}" 2>/dev/null | tee "$tmp/lintian.txt"
+  lintian --tag-display-limit 0 "${deb[0]}" 2>/dev/null | tee "$tmp/lintian.txt"
   ! grep -q "^E:" "$tmp/lintian.txt" || fail "lintian reports errors"
 fi
 echo "package ${deb[0]##*/}: ok"
