@@ -62,6 +62,10 @@ class WholeShowAsSeen : public testing::Test {
     if (r.exit_code != 0) return;
     trace_ = ReadTrace(dir_ + "/trace.txt");
   }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
   void SetUp() override {
     if (!HaveShowFiles()) GTEST_SKIP() << "the show's files are not in the build folder yet";
     ASSERT_FALSE(trace_.empty()) << "the recorder did not record the show";

@@ -6,13 +6,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace testing_support {
 namespace {
 
+// ctest runs each test of a program as a process of its own, side by side:
+// the running test's name, or outside a test (a suite's set-up, shared by
+// the tests of that suite) the process's id, keeps their folders apart.
 std::string UniqueName(const std::string& name) {
   std::string unique = name;
   if (const auto* info = testing::UnitTest::GetInstance()->current_test_info())
     unique += std::string("_") + info->test_suite_name() + "_" + info->name();
+  else
+    unique += "_" + std::to_string(getpid());
   for (char& c : unique)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return unique;
@@ -21,14 +28,15 @@ std::string UniqueName(const std::string& name) {
 }  // namespace
 
 std::string MakeScratchDir(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(DRAMOR_BINARY_DIR) / "test-scratch" / name;
+  const std::filesystem::path dir =
+      std::filesystem::path(DRAMOR_BINARY_DIR) / "test-scratch" / UniqueName(name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
 }
 
 ScratchFolder::ScratchFolder(const std::string& name)
-    : path_(MakeScratchDir(UniqueName(name))), previous_(std::filesystem::current_path().string()) {
+    : path_(MakeScratchDir(name)), previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(path_);
 }
 

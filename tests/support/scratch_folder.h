@@ -5,7 +5,9 @@
 
 namespace testing_support {
 
-// A fresh empty folder test-scratch/NAME (made anew if it was left behind).
+// A fresh empty folder test-scratch/NAME_SUITE_TEST for the running test
+// (made anew if it was left behind), or test-scratch/NAME_PID outside a test,
+// which its maker removes.
 std::string MakeScratchDir(const std::string& name);
 
 // A fresh empty scratch folder made the current directory for the object's
