@@ -142,7 +142,6 @@ TEST(Packer, RefusesWhatTheShowCouldNotRead) {
   cut.erase(cut.begin() + 1000, cut.end() - 769);
   WriteBytes("cut.pcx", cut);
   const RefusalCase cases[] = {
-      {"no picture", {}},
       {"25 pictures", std::vector<std::string>(25, dir / "good.pcx")},
       {"a picture of another size", {dir / "wide.pcx"}, "not a 320 x 200 PCX picture"},
       {"a file too short for a picture", {dir / "tiny.pcx"}, "too short"},

@@ -149,8 +149,8 @@ TEST(ComposeProgram, WritesTheModuleOfAGoodScore) {
 
 TEST(ComposeProgram, WithoutTwoArgumentsPrintsUsage) {
   auto run = testing_support::RunProgram(std::string(DRAMOR_BINARY_DIR) + "/dramor-compose", {"only-one"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("usage: dramor-compose SCORE OUT.GDM"), std::string::npos);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("usage: dramor-compose [OPTIONS] SCORE OUT.GDM"), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "compose.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "gdm_writer.h"
+#include "output_file.h"
 #include "score_parser.h"
 
 namespace compose {
@@ -26,20 +26,8 @@ bool ComposeFile(const std::string& scorePath, const std::string& outPath, std::
     message = scorePath + (e.line() > 0 ? ":" + std::to_string(e.line()) : std::string()) + ": " + e.what();
     return false;
   }
-  // Written aside and renamed so that a failed write never leaves half a module.
-  const std::string temp = outPath + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::remove(temp.c_str());
-      message = outPath + ": cannot write the module";
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), outPath.c_str()) != 0) {
-    std::remove(temp.c_str());
-    message = outPath + ": cannot write the module";
+  if (const std::string reason = cli::WriteOutput(outPath, bytes, 0644); !reason.empty()) {
+    message = outPath + ": cannot write the module: " + reason;
     return false;
   }
   return true;

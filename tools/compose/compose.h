@@ -11,8 +11,9 @@ namespace compose {
 // Score text to module bytes; throws ScoreError.
 std::vector<uint8_t> ComposeScore(std::string_view scoreText);
 
-// Reads scorePath and writes outPath. On failure returns false, sets message
-// to "SCORE:LINE: what is wrong" and leaves outPath untouched.
+// Reads scorePath and writes outPath ("-" for standard output). On failure
+// returns false, sets message to "SCORE:LINE: what is wrong" and leaves
+// outPath untouched.
 bool ComposeFile(const std::string& scorePath, const std::string& outPath, std::string& message);
 
 }  // namespace compose

@@ -1,8 +1,6 @@
-// dramor-pack OUT EXECUTABLE PICTURE...: appends up to 24 PCX pictures to a
+// dramor-pack [OPTIONS] OUT EXECUTABLE PICTURE...: appends up to 24 PCX pictures to a
 // copy of the program and ends it with the trailer that the show's
 // packed-data check looks for, so the program carries its pictures inside.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +9,8 @@
 #include <vector>
 
 #include "assets/packed_trailer.h"
+#include "command_line.h"
+#include "output_file.h"
 #include "pcx_check.h"
 
 namespace {
@@ -31,18 +31,24 @@ bool CheckPicture(const std::string& path, const std::vector<uint8_t>& bytes) {
   return false;
 }
 
+constexpr cli::Tool kTool = {"dramor-pack",
+                             "usage: dramor-pack [OPTIONS] OUT EXECUTABLE PICTURE...\n"
+                             "Writes OUT, a copy of EXECUTABLE with up to 24 PCX pictures appended behind\n"
+                             "the packed-data trailer, so that the program carries its pictures inside.\n"
+                             "Each picture must be 320 x 200 with a 256-colour palette, its pixel data\n"
+                             "within the 65535 bytes the show reads. OUT \"-\" writes to standard output.\n"
+                             "\n"
+                             "  -h, --help     print this help and exit\n"
+                             "      --version  print the version and exit\n"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: dramor-pack OUT EXECUTABLE PICTURE...\n"
-                 "Appends up to %d PCX pictures to a copy of EXECUTABLE behind the packed-data trailer.\n",
-                 assets::kMaxPackedPictures);
-    return 1;
-  }
-  const std::string out_path = argv[1];
-  const int pictures = argc - 3;
+  const int first = cli::ParseOptions(kTool, argc, argv, {}, "", [](int, const char*) {});
+  if (argc - first < 3) cli::Misuse(kTool, "needs OUT, EXECUTABLE and at least one PICTURE");
+  const std::string out_path = argv[first];
+  const std::string program_path = argv[first + 1];
+  const int pictures = argc - first - 2;
   if (pictures > assets::kMaxPackedPictures) {
     std::fprintf(stderr, "dramor-pack: %d pictures given, at most %d fit the trailer\n", pictures,
                  assets::kMaxPackedPictures);
@@ -50,13 +56,13 @@ int main(int argc, char** argv) {
   }
 
   std::vector<uint8_t> packed;
-  if (!ReadWhole(argv[2], packed)) {
-    std::fprintf(stderr, "dramor-pack: cannot read %s\n", argv[2]);
+  if (!ReadWhole(program_path, packed)) {
+    std::fprintf(stderr, "dramor-pack: cannot read %s\n", program_path.c_str());
     return 1;
   }
   assets::PackedTrailer trailer{};
   for (int k = 0; k < pictures; ++k) {
-    const std::string path = argv[3 + k];
+    const std::string path = argv[first + 2 + k];
     std::vector<uint8_t> picture;
     if (!ReadWhole(path, picture)) {
       std::fprintf(stderr, "dramor-pack: cannot read %s\n", path.c_str());
@@ -79,21 +85,9 @@ int main(int argc, char** argv) {
   const auto* t = reinterpret_cast<const uint8_t*>(&trailer);
   packed.insert(packed.end(), t, t + sizeof trailer);
 
-  // Written beside the target and renamed, so a failed run never leaves a
-  // half-written program under the final name.
-  const std::string temp_path = out_path + ".tmp";
-  {
-    std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    if (!out.flush()) {
-      std::fprintf(stderr, "dramor-pack: cannot write %s\n", temp_path.c_str());
-      std::remove(temp_path.c_str());
-      return 1;
-    }
-  }
-  if (::chmod(temp_path.c_str(), 0755) != 0 || std::rename(temp_path.c_str(), out_path.c_str()) != 0) {
-    std::fprintf(stderr, "dramor-pack: cannot create %s\n", out_path.c_str());
-    std::remove(temp_path.c_str());
+  // The packed file is a program: executable by everyone, as the build's own.
+  if (const std::string reason = cli::WriteOutput(out_path, packed, 0755); !reason.empty()) {
+    std::fprintf(stderr, "dramor-pack: cannot write %s: %s\n", out_path.c_str(), reason.c_str());
     return 1;
   }
   return 0;
