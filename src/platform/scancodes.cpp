@@ -41,6 +41,28 @@ uint8_t MainBlockCharacter(uint8_t make, bool shift, bool caps_lock) {
   return static_cast<uint8_t>(shifted ? kShifted[make] : kPlain[make]);
 }
 
+// The character of a main-block key with Ctrl held, as the BIOS stores it:
+// the control codes (Ctrl+A = 1 .. Ctrl+Z = 26, Ctrl+[ = 27, Ctrl+\ = 28,
+// Ctrl+] = 29, Ctrl+6 = 30, Ctrl+- = 31), Esc 27, Enter 10, Backspace 127,
+// Space 32; 0 for a key that types none with Ctrl.
+uint8_t ControlCharacter(uint8_t make) {
+  if (make >= kKeys) return 0;
+  const char plain = kPlain[make];
+  if (plain >= 'a' && plain <= 'z') return static_cast<uint8_t>(plain - 'a' + 1);
+  switch (plain) {
+    case '[': return 0x1B;
+    case '\\': return 0x1C;
+    case ']': return 0x1D;
+    case '6': return 0x1E;  // Ctrl+^
+    case '-': return 0x1F;  // Ctrl+_
+    case '\r': return 0x0A;
+    case '\b': return 0x7F;
+    case kKeyEsc: return kKeyEsc;
+    case ' ': return ' ';
+    default: return 0;  // Ctrl+2 gives only its scan code; the rest nothing
+  }
+}
+
 }  // namespace
 
 uint8_t ScanCodeFor(char character) {
@@ -59,18 +81,14 @@ uint8_t KeyCharacter(uint8_t make, bool extended, const KeyModifiers& held) {
   if (make == 0 || (extended && !keypad)) return 0;
   // With Alt held the BIOS stores only the scan code, with character 0.
   if (held.alt) return 0;
+  // With Ctrl it stores a control code or nothing, whatever Shift, Caps Lock
+  // and Num Lock say (the keypad's Ctrl combinations are scan codes only).
+  if (held.ctrl) return ControlCharacter(make);
   if (make >= kKeypadFirst && make <= kKeypadLast) {
     const char c = kKeypadDigits[make - kKeypadFirst];
     return held.num_lock || c == '-' || c == '+' ? static_cast<uint8_t>(c) : 0;
   }
-  const uint8_t c = MainBlockCharacter(make, held.shift && !keypad, held.caps_lock);
-  if (held.ctrl) {
-    // Ctrl with a letter types its control code (Ctrl+A = 1); Esc stays 27.
-    const uint8_t plain = MainBlockCharacter(make, false, false);
-    if (plain >= 'a' && plain <= 'z') return static_cast<uint8_t>(plain - 'a' + 1);
-    return c == kKeyEsc ? c : 0;
-  }
-  return c;
+  return MainBlockCharacter(make, held.shift && !keypad, held.caps_lock);
 }
 
 }  // namespace pc

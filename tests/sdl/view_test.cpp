@@ -102,7 +102,26 @@ TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {
       {SDL_SCANCODE_SLASH, KMOD_SHIFT, 0x35, '?'},
       {SDL_SCANCODE_GRAVE, 0, 0x29, '`'},
       {SDL_SCANCODE_C, KMOD_LCTRL, 0x2E, 3},  // Ctrl+C in the window is a key, not a signal
-      {SDL_SCANCODE_X, KMOD_LALT, 0x2D, 0},   // Alt: scan code only
+      // Ctrl types the BIOS's control codes, whatever Shift and Caps Lock say.
+      {SDL_SCANCODE_A, KMOD_LCTRL, 0x1E, 1},
+      {SDL_SCANCODE_Z, KMOD_RCTRL, 0x2C, 26},
+      {SDL_SCANCODE_A, KMOD_LCTRL | KMOD_LSHIFT, 0x1E, 1},
+      {SDL_SCANCODE_A, KMOD_LCTRL | KMOD_CAPS, 0x1E, 1},
+      {SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, 0x1A, 27},  // Ctrl+[ is Esc
+      {SDL_SCANCODE_BACKSLASH, KMOD_LCTRL, 0x2B, 28},
+      {SDL_SCANCODE_RIGHTBRACKET, KMOD_LCTRL, 0x1B, 29},
+      {SDL_SCANCODE_6, KMOD_LCTRL | KMOD_LSHIFT, 0x07, 30},
+      {SDL_SCANCODE_MINUS, KMOD_LCTRL, 0x0C, 31},
+      {SDL_SCANCODE_ESCAPE, KMOD_LCTRL, 0x01, 27},
+      {SDL_SCANCODE_RETURN, KMOD_LCTRL, 0x1C, 10},
+      {SDL_SCANCODE_KP_ENTER, KMOD_LCTRL, 0x1C, 10},
+      {SDL_SCANCODE_BACKSPACE, KMOD_LCTRL, 0x0E, 127},
+      {SDL_SCANCODE_SPACE, KMOD_LCTRL, 0x39, 32},
+      {SDL_SCANCODE_1, KMOD_LCTRL, 0x02, 0},
+      {SDL_SCANCODE_2, KMOD_LCTRL, 0x03, 0},
+      {SDL_SCANCODE_SEMICOLON, KMOD_LCTRL, 0x27, 0},
+      {SDL_SCANCODE_KP_7, KMOD_LCTRL | KMOD_NUM, 0x47, 0},
+      {SDL_SCANCODE_X, KMOD_LALT, 0x2D, 0},  // Alt: scan code only
       {SDL_SCANCODE_LSHIFT, 0, 0x2A, 0},
       {SDL_SCANCODE_LALT, 0, 0x38, 0},
       {SDL_SCANCODE_F1, 0, 0x3B, 0},

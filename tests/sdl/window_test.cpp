@@ -289,6 +289,34 @@ TEST_F(WindowTest, EscEndsTheShowThroughTheExitScreen) {
   EXPECT_NE(xtest::WaitForTrace(trace_, "KeyRead 27", 0), "");
 }
 
+// A held key repeats as on a PC. Esc held from the curve scroller on: the
+// scroller reads its first press and leaves; the repeats go on filling the
+// BIOS buffer through the picture's fade-in, so the picture's hold reads an
+// Esc at once and ends the show there, instead of holding for ten seconds
+// and going on to the end scroller.
+TEST_F(WindowTest, AHeldEscRepeatsIntoThePicturesHoldAndEndsTheShow) {
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  if (std::system(("command -v xdotool >/dev/null")) != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Scene CurveScroller", kShowTimeoutMs), "");
+  const std::string xdotool = "DISPLAY=" + x_.Display() + " xdotool ";
+  ASSERT_EQ(
+      std::system((xdotool + "windowfocus --sync " + std::to_string(window.id) + " keydown Escape").c_str()),
+      0);
+  const std::string exit_screen = xtest::WaitForTrace(trace_, "Scene ExitToText", kShowTimeoutMs);
+  std::system((xdotool + "keyup Escape").c_str());
+  ASSERT_NE(exit_screen, "");
+  const std::string picture = xtest::WaitForTrace(trace_, "Scene PictureScene", 0);
+  ASSERT_NE(picture, "");
+  EXPECT_EQ(xtest::WaitForTrace(trace_, "Scene EndScroller", 0), "") << "the picture's hold ended the show";
+  // The fade-in takes 64 retraces (0.91 s); the hold would last 10 s.
+  const long long picture_us = std::stoll(picture.substr(0, picture.find(' ')));
+  const long long end_us = std::stoll(exit_screen.substr(0, exit_screen.find(' ')));
+  EXPECT_LT(end_us - picture_us, 5000000);
+  EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0) << ReadFile(dir_ + "/err.txt");
+  EXPECT_EQ(ReadFile(dir_ + "/out.txt"), LogoText());
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheShowThroughTheExitScreen) {
   const xtest::WindowInfo window = WaitForWindow();
   ASSERT_NE(window.id, 0u);

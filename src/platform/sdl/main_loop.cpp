@@ -175,8 +175,9 @@ class WindowLoop {
         if (!key.repeat) window_.ToggleFullscreen();
         return;
       }
-      // A held key does not repeat into the BIOS buffer.
-      if (key.repeat) return;
+      // A held key repeats as the PC keyboard's typematic repeat does, at the
+      // host's rate: its make code reaches port 60h again and its character
+      // the BIOS buffer (dropped when the buffer is full).
       if (const uint8_t scan = ScanCodeOf(code)) pc::KeyDown(scan, CharacterOf(code, key.keysym.mod));
     } else {
       if (swallowed_.erase(code)) return;
