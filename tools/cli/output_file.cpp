@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace cli {
@@ -30,15 +31,35 @@ std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& byt
     std::fflush(stdout);
     return WriteAll(STDOUT_FILENO, bytes) ? "" : std::strerror(errno);
   }
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Only a regular file is replaced. Anything else that has the name (a
+  // device such as /dev/null, a FIFO, /dev/stdout, a folder) is written in
+  // place and never renamed over or removed.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    const bool written = WriteAll(fd, bytes);
+    const int error = errno;
+    if (::close(fd) != 0 && written) return std::strerror(errno);
+    return written ? "" : std::strerror(error);
+  }
+  // A link to a regular file stays a link: the file it names is replaced.
+  std::string target = path;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = folder + "." + name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return std::strerror(errno);
   const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const int error = errno;
-  if (::close(fd) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
     const int reason = written ? errno : error;
     ::unlink(temp.c_str());
     return std::strerror(reason);
