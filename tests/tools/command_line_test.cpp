@@ -1,11 +1,17 @@
 // The command-line manners of the packer and the composer: --help and -h on
 // standard output, --version, unknown options and missing operands with exit
 // code 2, and "-" for standard output where a file is written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_program.h"
@@ -89,6 +95,67 @@ TEST(ToolCommandLine, DashWritesToStandardOutput) {
     EXPECT_EQ(full.exit_code, 1) << o.tool;
     EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
   }
+}
+
+// An output name that is not a regular file is written in place: a FIFO
+// stays a FIFO (its reader gets the module), a folder is refused and kept, a
+// link to a file stays a link and the file it names gets the module. Only
+// the test's own scratch folder is touched.
+TEST(ToolCommandLine, AnOutputThatIsNotARegularFileIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const std::string dir = testing_support::MakeScratchDir("tool-in-place");
+  const std::string score = DRAMOR_SOURCE_DIR "/data/songs/intro.score";
+  const std::string module = testing_support::ReadFile(DRAMOR_BINARY_DIR "/generated/intro.GDM");
+  ASSERT_FALSE(module.empty());
+  const std::string compose = Tool("dramor-compose");
+
+  const std::string fifo = dir + "/pipe.GDM";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Read without blocking, so that a FIFO the program replaced (and never
+  // opened) fails the test instead of hanging it.
+  const int fifo_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo_fd, 0);
+  std::string from_fifo;
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    char buf[65536];
+    for (;;) {
+      const bool last = ended;
+      const ssize_t n = ::read(fifo_fd, buf, sizeof buf);
+      if (n > 0) {
+        from_fifo.append(buf, static_cast<std::size_t>(n));
+      } else if (last) {
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  });
+  const auto to_fifo = RunProgram(compose, {score, fifo});
+  ended = true;
+  reader.join();
+  ::close(fifo_fd);
+  EXPECT_EQ(to_fifo.exit_code, 0) << to_fifo.err;
+  EXPECT_EQ(from_fifo, module);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+
+  const std::string folder = dir + "/folder.GDM";
+  fs::create_directory(folder);
+  const auto to_folder = RunProgram(compose, {score, folder});
+  EXPECT_EQ(to_folder.exit_code, 1);
+  EXPECT_NE(to_folder.err.find("Is a directory"), std::string::npos) << to_folder.err;
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  std::ofstream(dir + "/real.GDM") << "old";
+  fs::create_symlink("real.GDM", dir + "/link.GDM");
+  const auto to_link = RunProgram(compose, {score, dir + "/link.GDM"});
+  EXPECT_EQ(to_link.exit_code, 0) << to_link.err;
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.GDM"));
+  EXPECT_EQ(testing_support::ReadFile(dir + "/real.GDM"), module);
+  // Nothing else is left in the folder: no temporary beside any of them.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 4u);
 }
 
 }  // namespace
