@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/picture/colours.h"
 #include "platform/web/audio_ring.h"
 #include "platform/web/keymap.h"
 #include "platform/web/outbox.h"
@@ -24,17 +26,19 @@ std::atomic<bool> show_running{false};
 
 Outbox::Batch batch;
 pc::Picture shown{};
+pc::Picture last{};  // what the canvas holds
+bool on_canvas = false;
 uint32_t rgba[pc::kScreenBytes];
 
-// The picture as the monitor shows it, as the canvas's RGBA bytes.
+// The picture as the monitor shows it, as the canvas's RGBA bytes: the
+// shared colours with red and blue swapped, since ImageData holds R, G, B, A
+// in memory order where 0xAARRGGBB on a little-endian machine holds B, G, R, A.
 void ToRgba(const pc::Picture& picture) {
   uint32_t palette[pc::kDacEntries];
-  for (int i = 0; i < pc::kDacEntries; ++i) {
-    const uint8_t* c = &picture.dac[3 * i];
-    palette[i] = 0xFF000000u | static_cast<uint32_t>(pc::DacTo8Bit(c[2])) << 16 |
-                 static_cast<uint32_t>(pc::DacTo8Bit(c[1])) << 8 | pc::DacTo8Bit(c[0]);
-  }
-  for (std::size_t i = 0; i < pc::kScreenBytes; ++i) rgba[i] = palette[picture.pixels[i]];
+  picture::PaletteToArgb(picture.dac, palette);
+  for (uint32_t& c : palette) c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+  for (int y = 0; y < pc::kScreenHeight; ++y)
+    picture::RowToArgb(picture.pixels + y * pc::kScreenWidth, palette, rgba + y * pc::kScreenWidth);
 }
 
 EM_BOOL OnFrame(double, void*) {
@@ -46,8 +50,16 @@ EM_BOOL OnFrame(double, void*) {
   for (const std::string& line : batch.messages)
     EM_ASM({ Module.page.message(UTF8ToString($0)); }, line.c_str());
   if (batch.has_picture) {
-    ToRgba(shown);
-    EM_ASM({ Module.page.present($0, $1); }, rgba, static_cast<double>(batch.picture_n));
+    // A picture that shows what the canvas already holds is not drawn again
+    // (the title's holds, the picture scene): only its retrace is noted.
+    const bool same = on_canvas && std::memcmp(shown.pixels, last.pixels, sizeof last.pixels) == 0 &&
+                      std::memcmp(shown.dac, last.dac, sizeof last.dac) == 0;
+    if (!same) {
+      ToRgba(shown);
+      std::memcpy(&last, &shown, sizeof last);
+      on_canvas = true;
+    }
+    EM_ASM({ Module.page.present($0, $1); }, same ? 0 : rgba, static_cast<double>(batch.picture_n));
   }
   const RetraceCounts& counts = TheRetraceCounts();
   EM_ASM({ Module.page.stats($0, $1, $2); }, counts.seen.load(), counts.skipped.load(),

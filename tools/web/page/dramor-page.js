@@ -97,9 +97,12 @@ const page = {
   clearText() { dramor.text = ''; textScreen.textContent = ''; },
   text: addText,
   message(line) { dramor.messages.push(line); addText(line + '\n'); console.warn(line); },
+  // The picture of retrace n; pointer 0 when the canvas already shows it.
   present(pointer, n) {
-    image.data.set(Module.HEAPU8.subarray(pointer, pointer + 4 * 64000));
-    context.putImageData(image, 0, 0);
+    if (pointer !== 0) {
+      image.data.set(Module.HEAPU8.subarray(pointer, pointer + 4 * 64000));
+      context.putImageData(image, 0, 0);
+    }
     dramor.shown = n;
     dramor.presented++;
     if (dramor.firstFrameMs === null) dramor.firstFrameMs = performance.now() - dramor.startedAt;
