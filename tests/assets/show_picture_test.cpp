@@ -84,6 +84,9 @@ TEST(ShowPicture, PackedModeShowsThePictureInsideTheProgram) {
   const std::vector<uint8_t> shown = PictureOnScreen(dir, packed);
   ASSERT_EQ(shown.size(), 64768u);
   EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
+  // The recorder's default program is the shipped one: it shows what the
+  // window shows, not the current folder's pic.dat.
+  EXPECT_TRUE(PictureOnScreen(dir, "") == shown);
   // And the decoy is what plain-file mode shows.
   WriteBytes(dir / "plain-program", std::vector<uint8_t>(4096, 0x90));
   EXPECT_TRUE(PictureOnScreen(dir, dir / "plain-program") == AsShown(ReadBytes(dir / "pic.dat")));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host.h"
 
@@ -21,10 +22,6 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
   Put32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
-void PutLe(std::FILE* f, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
 }
 
 }  // namespace
@@ -64,48 +61,61 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
   return std::fclose(f) == 0 && ok;
 }
 
-bool WavWriter::Open(const std::string& path, int rate) {
-  file_ = std::fopen(path.c_str(), "wb");
+void WavWriter::Open(const std::string& path, int rate) {
+  out_.Open(path, /*allow_stdout=*/true);
   rate_ = rate;
   frames_ = 0;
-  if (!file_) return false;
-  std::vector<uint8_t> blank(44, 0);
-  return std::fwrite(blank.data(), 1, blank.size(), file_) == blank.size();
+  // Where the sizes cannot be filled in later, the streaming header says so.
+  if (out_.Seekable())
+    WriteHeader(0, 0);
+  else
+    WriteHeader(0xFFFFFFFF, 0xFFFFFFFF);
+}
+
+void WavWriter::OpenTemporary(const std::string& beside, int rate) {
+  temporary_ = MakeTemporary(beside, ".wav");
+  if (temporary_.empty()) FailWriting(beside);
+  Open(temporary_, rate);
+}
+
+void WavWriter::WriteHeader(uint32_t data_bytes, uint32_t riff_bytes) {
+  uint8_t header[44];
+  auto put = [&header](int at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(header, "RIFF", 4);
+  put(4, riff_bytes, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);  // PCM
+  put(22, 2, 2);  // stereo
+  put(24, static_cast<uint32_t>(rate_), 4);
+  put(28, static_cast<uint32_t>(rate_) * 4, 4);
+  put(32, 4, 2);
+  put(34, 16, 2);
+  std::memcpy(header + 36, "data", 4);
+  put(40, data_bytes, 4);
+  out_.Write(header, sizeof header);
 }
 
 void WavWriter::Write(const float* samples, std::size_t frames) {
-  if (!file_) return;
-  std::vector<int16_t> pcm(frames * 2);
+  pcm_.resize(frames * 2);
   for (std::size_t i = 0; i < frames * 2; ++i) {
     const float v = std::clamp(samples[i], -1.0f, 1.0f);
-    pcm[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
+    pcm_[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
   }
-  std::fwrite(pcm.data(), sizeof(int16_t), pcm.size(), file_);
+  out_.Write(pcm_.data(), pcm_.size() * sizeof(int16_t));
   frames_ += frames;
 }
 
-bool WavWriter::Close() {
-  if (!file_) return false;
-  const uint32_t data_bytes = static_cast<uint32_t>(frames_ * 4);
-  // The sizes go back into the blank header: an output that cannot seek (a
-  // pipe) would get them after the samples, so it counts as a failed write.
-  const bool rewound = std::fseek(file_, 0, SEEK_SET) == 0;
-  std::fwrite("RIFF", 1, 4, file_);
-  PutLe(file_, 36 + data_bytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, file_);
-  PutLe(file_, 16, 4);
-  PutLe(file_, 1, 2);  // PCM
-  PutLe(file_, 2, 2);  // stereo
-  PutLe(file_, static_cast<uint32_t>(rate_), 4);
-  PutLe(file_, static_cast<uint32_t>(rate_) * 4, 4);
-  PutLe(file_, 4, 2);
-  PutLe(file_, 16, 2);
-  std::fwrite("data", 1, 4, file_);
-  PutLe(file_, data_bytes, 4);
-  const bool ok = rewound && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return ok && closed;
+void WavWriter::Close() {
+  if (out_.Seekable()) {
+    // A WAV holds at most 4 GB of samples: the sizes say so rather than wrap.
+    const uint64_t data = std::min<uint64_t>(frames_ * 4, 0xFFFFFFFFu - 36);
+    if (std::fseek(out_.File(), 0, SEEK_SET) != 0) FailWriting(out_.Path());
+    WriteHeader(static_cast<uint32_t>(data), static_cast<uint32_t>(36 + data));
+  }
+  out_.Commit();
 }
 
 }  // namespace record

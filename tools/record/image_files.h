@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "outputs.h"
 #include "platform/host.h"
 
 namespace record {
@@ -14,17 +15,27 @@ namespace record {
 bool WriteRawFrame(const std::string& path, const pc::Picture& picture);
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
 
-// A 16-bit stereo WAV file written as the samples come.
+// A 16-bit stereo WAV file written as the samples come. A file gets its
+// sizes in the header at the end; a pipe or standard output ("-") gets the
+// streaming header ffmpeg writes to a pipe (sizes 0xFFFFFFFF). A failed
+// write ends the recorder.
 class WavWriter {
  public:
-  bool Open(const std::string& path, int rate);
+  void Open(const std::string& path, int rate);
+  // Into a temporary beside `beside` that Close leaves in place, for the video.
+  void OpenTemporary(const std::string& beside, int rate);
+  const std::string& TemporaryPath() const { return temporary_; }
   void Write(const float* samples, std::size_t frames);
-  bool Close();  // fills in the header sizes
+  void Close();  // fills in the header sizes and puts the file in place
 
  private:
-  std::FILE* file_ = nullptr;
+  void WriteHeader(uint32_t data_bytes, uint32_t riff_bytes);
+
+  OutputFile out_;
+  std::string temporary_;
   uint64_t frames_ = 0;
   int rate_ = 0;
+  std::vector<int16_t> pcm_;
 };
 
 }  // namespace record

@@ -1,21 +1,31 @@
-// dramor-record: the show on the virtual host, with its trace, frames and music.
+// dramor-record: the show on the virtual host, with its trace, frames, music
+// and video. Every output is checked before the show starts, written whole
+// or not at all, and a failure is told in one line with exit code 1.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "image_files.h"
+#include "music/driver_files.h"
+#include "outputs.h"
+#include "platform/files.h"
 #include "platform/picture/colours.h"
 #include "platform/standard_streams.h"
+#include "platform/timing.h"
 #include "platform/virtual/virtual_host.h"
-#include "show_options.h"
+#include "progress.h"
 #include "show/options.h"
 #include "show/sequence.h"
+#include "show_options.h"
 #include "video.h"
 
 namespace {
@@ -24,20 +34,40 @@ const cli::Tool kTool = {
     "dramor-record",
     "usage: dramor-record [OPTIONS] [--] WORD...\n"
     "Runs the show with the command-line words WORD (as dramor takes them) on a\n"
-    "virtual clock and captures it.\n"
+    "virtual clock and captures it; \"--\" with no word runs it without words.\n"
     "  --start HH:MM:SS.hh    the time of day at the start (default 12:00:00.00)\n"
     "  --keys LIST            keys to press: MS:KEY or MS+HOLD:KEY, comma-separated\n"
-    "  --program FILE         the program file whose picture the show reads\n"
+    "  --program FILE         the program file whose picture the show shows\n"
+    "                         (default: the dramor beside dramor-record)\n"
     "  --trace FILE           write the event trace\n"
     "  --frames LIST          capture frames: all, or N and FIRST-LAST, comma-separated\n"
-    "  --frames-dir DIR       ... into DIR as NNNNNN.raw\n"
+    "  --frames-dir DIR       ... into DIR (made if missing) as NNNNNN.raw\n"
     "  --png                  ... as NNNNNN.png instead\n"
-    "  --wav FILE             write the music, 16-bit stereo 48000 Hz\n"
-    "  --video FILE           encode the show with its music (.mp4, .mkv, .webm)\n"
+    "  --wav FILE             write the music, 16-bit stereo 48000 Hz; - for standard\n"
+    "                         output (the show's text then goes to standard error)\n"
+    "  --video FILE           encode the show with its music (.mp4, .m4v, .mov, .mkv: H.264\n"
+    "                         and AAC; .webm: VP9 and Opus)\n"
+    "  --video-size WxH       the video's size (default 1440x1080)\n"
+    "  --video-lossless       every pixel of the video exact (RGB; larger files)\n"
+    "  --quiet                no progress line\n"
     "  -h, --help             show this help\n"
-    "  --version              show the version\n"};
+    "  --version              show the version\n"
+    "Outputs appear only when complete; exit code 1 when one cannot be written.\n"};
 
-enum Option { kStart = 1000, kKeys, kProgram, kTrace, kFrames, kFramesDir, kPng, kWav, kVideo };
+enum Option {
+  kStart = 1000,
+  kKeys,
+  kProgram,
+  kTrace,
+  kFrames,
+  kFramesDir,
+  kPng,
+  kWav,
+  kVideo,
+  kVideoSize,
+  kVideoLossless,
+  kQuiet
+};
 
 const std::vector<option> kOptions = {{"start", required_argument, nullptr, kStart},
                                       {"keys", required_argument, nullptr, kKeys},
@@ -47,88 +77,247 @@ const std::vector<option> kOptions = {{"start", required_argument, nullptr, kSta
                                       {"frames-dir", required_argument, nullptr, kFramesDir},
                                       {"png", no_argument, nullptr, kPng},
                                       {"wav", required_argument, nullptr, kWav},
-                                      {"video", required_argument, nullptr, kVideo}};
+                                      {"video", required_argument, nullptr, kVideo},
+                                      {"video-size", required_argument, nullptr, kVideoSize},
+                                      {"video-lossless", no_argument, nullptr, kVideoLossless},
+                                      {"quiet", no_argument, nullptr, kQuiet}};
 
 [[noreturn]] void Usage(const std::string& problem) { cli::Misuse(kTool, problem); }
+
+struct Request {
+  vhost::Options options;
+  std::string trace_path, frames_dir, wav_path, video_path;
+  bool have_frames = false, png = false, quiet = false;
+  record::VideoChoice video;
+};
+
+// The shipped dramor carries its picture: beside the recorder (the build
+// folder, or the bin folder it is installed in) it is what the window shows.
+// Without it the recorder's own file, which carries none, stands in.
+std::string DefaultProgram() {
+  const std::string self = pc::ExecutablePath();
+  if (self.empty()) return "";
+  const std::string shipped = (std::filesystem::path(self).parent_path() / "dramor").string();
+  struct stat st;
+  return ::stat(shipped.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? shipped : "";
+}
+
+// Two names for one file: the same file when it exists, else the same path.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea);
+  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
+  return !ea && !eb && ca == cb;
+}
+
+// The files the show reads, wherever it would find them.
+std::vector<std::string> ShowInputs(const Request& r) {
+  std::vector<std::string> inputs;
+  std::vector<std::string> names = {"fnt.dat",   "i01.das",    "g01.das",  "pic.dat",
+                                    "intro.GDM", "resten.GDM", "blaha.GDM"};
+  for (int16_t card = 0;; ++card) {
+    const std::string driver = music::DriverFileFor(card);
+    if (driver.empty()) break;
+    names.push_back(driver);
+  }
+  for (const std::string& name : names) {
+    if (auto path = pc::FindDataFile(name)) inputs.push_back(*path);
+  }
+  inputs.push_back(r.options.program.empty() ? pc::ExecutablePath() : r.options.program);
+  return inputs;
+}
+
+// Output paths that would overwrite each other or a file the show reads are
+// refused before anything is written.
+void RefuseCollisions(const Request& r) {
+  struct Named {
+    const char* option;
+    std::string path;
+  };
+  std::vector<Named> outputs;
+  if (!r.trace_path.empty()) outputs.push_back({"--trace", r.trace_path});
+  if (!r.wav_path.empty() && r.wav_path != "-") outputs.push_back({"--wav", r.wav_path});
+  if (!r.video_path.empty()) outputs.push_back({"--video", r.video_path});
+  if (!r.frames_dir.empty()) outputs.push_back({"--frames-dir", r.frames_dir});
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (SameFile(outputs[i].path, outputs[j].path)) {
+        record::Fail(std::string(outputs[i].option) + " and " + outputs[j].option + " name the same file " +
+                     outputs[j].path);
+      }
+    }
+    for (const std::string& input : ShowInputs(r)) {
+      // Devices and pipes are written in place and read by nobody here.
+      if (!record::WrittenInPlace(outputs[i].path) && SameFile(outputs[i].path, input)) {
+        record::Fail(std::string(outputs[i].option) + " " + outputs[i].path + " is " + input +
+                     ", a file the show reads");
+      }
+    }
+  }
+}
+
+// The frames folder is made now (with its parents), and must take a file.
+void PrepareFramesFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    errno = ec.value();
+    record::FailWriting(dir);
+  }
+  const std::string probe = record::MakeTemporary(dir + "/frame", "");
+  if (probe.empty()) record::FailWriting(dir);
+  record::Remove(probe);
+}
+
+// The show's virtual length with these options, from a silent run of its own
+// (a second on the virtual clock), for the progress line's time left.
+int64_t ShowLength(const vhost::Options& options) {
+  vhost::Options quiet;
+  quiet.words = options.words;
+  quiet.start_time_of_day_ns = options.start_time_of_day_ns;
+  quiet.keys = options.keys;
+  quiet.program = options.program;
+  quiet.keep_trace = false;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = ::dup(1), saved_err = ::dup(2);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_out < 0 || saved_err < 0 || null < 0) return 0;
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  vhost::Run(quiet, &show::Main);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(saved_out, 1);
+  ::dup2(saved_err, 2);
+  ::close(saved_out);
+  ::close(saved_err);
+  ::close(null);
+  return vhost::EndTime();
+}
+
+record::Progress progress;
+
+void ClearProgress() { progress.End(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Request r;
+  vhost::Options& options = r.options;
+  const int first_word =
+      cli::ParseOptions(kTool, argc, argv, kOptions, "", [&](int option, const char* text) {
+        const std::string value = text ? text : "";
+        switch (option) {
+          case kStart:
+            if (!record::ParseStartTime(value, options.start_time_of_day_ns))
+              Usage("bad --start \"" + value + "\"");
+            break;
+          case kKeys: {
+            std::string error;
+            if (!record::ParseKeys(value, options.keys, error)) Usage(error);
+            break;
+          }
+          case kProgram: options.program = value; break;
+          case kTrace: r.trace_path = value; break;
+          case kFrames:
+            if (!record::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
+            r.have_frames = true;
+            break;
+          case kFramesDir: r.frames_dir = value; break;
+          case kPng: r.png = true; break;
+          case kWav: r.wav_path = value; break;
+          case kVideo: r.video_path = value; break;
+          case kVideoSize:
+            if (!record::ParseVideoSize(value, r.video.width, r.video.height))
+              Usage("bad --video-size \"" + value + "\" (want WxH, even, from 320x200 to 7680x4320)");
+            break;
+          case kVideoLossless: r.video.lossless = true; break;
+          case kQuiet: r.quiet = true; break;
+        }
+      });
+  // No word at all is a user asking how; "--" alone runs the show without words.
+  if (first_word >= argc && (first_word == 1 || std::strcmp(argv[first_word - 1], "--") != 0))
+    Usage("no show word (try: sb16 or nosound)");
+  for (int i = first_word; i < argc; ++i) options.words.push_back(argv[i]);
+  if (r.have_frames != !r.frames_dir.empty()) Usage("--frames and --frames-dir go together");
+  if (r.png && !r.have_frames) Usage("--png goes with --frames");
+  if (r.video_path.empty() &&
+      (r.video.lossless || r.video.width != record::kVideoWidth || r.video.height != record::kVideoHeight))
+    Usage("--video-size and --video-lossless go with --video");
+  if (!r.video_path.empty() && !record::KnownVideoExtension(r.video_path))
+    Usage("--video " + r.video_path + ": unknown extension (use " + record::VideoExtensions() + ")");
+  if (options.program.empty()) options.program = DefaultProgram();
+
   // Before the trace, WAV or frame files open: none may take a closed
   // standard stream's number and receive the show's text.
   pc::OpenClosedStandardStreams();
-  vhost::Options options;
-  std::string trace_path, frames_dir, wav_path, video_path;
-  bool have_frames = false, png = false;
-  int i = cli::ParseOptions(kTool, argc, argv, kOptions, "", [&](int option, const char* text) {
-    const std::string value = text ? text : "";
-    switch (option) {
-      case kStart:
-        if (!record::ParseStartTime(value, options.start_time_of_day_ns))
-          Usage("bad --start \"" + value + "\"");
-        break;
-      case kKeys: {
-        std::string error;
-        if (!record::ParseKeys(value, options.keys, error)) Usage(error);
-        break;
-      }
-      case kProgram: options.program = value; break;
-      case kTrace: trace_path = value; break;
-      case kFrames:
-        if (!record::ParseFrames(value, options)) Usage("bad --frames \"" + value + "\"");
-        have_frames = true;
-        break;
-      case kFramesDir: frames_dir = value; break;
-      case kPng: png = true; break;
-      case kWav: wav_path = value; break;
-      case kVideo: video_path = value; break;
-    }
-  });
-  // No word at all is a user asking how; "--" alone runs the show without words.
-  if (i >= argc && (i == 1 || std::strcmp(argv[i - 1], "--") != 0))
-    Usage("no show word (try: sb16 or nosound)");
-  for (; i < argc; ++i) options.words.push_back(argv[i]);
-  if (have_frames != !frames_dir.empty()) Usage("--frames and --frames-dir go together");
-  if (png && !have_frames) Usage("--png goes with --frames");
+  // Everything that can be checked is, before the show's first frame.
+  record::InstallSignalHandlers();
+  record::OnFailure(&ClearProgress);
+  RefuseCollisions(r);
 
-  std::ofstream trace;
-  if (!trace_path.empty()) {
-    trace.open(trace_path);
-    if (!trace) Usage("cannot write " + trace_path);
-    options.on_trace = [&trace](const std::string& line) { trace << line << '\n'; };
-  }
+  record::OutputFile trace;
+  if (!r.trace_path.empty()) trace.Open(r.trace_path);
   options.keep_trace = false;
+  options.on_trace = [&trace, &r](const std::string& line) {
+    progress.OnTrace(line);
+    if (r.trace_path.empty()) return;
+    trace.Write(line.data(), line.size());
+    trace.Write("\n", 1);
+  };
 
-  bool frames_failed = false;
-  if (have_frames) {
-    ::mkdir(frames_dir.c_str(), 0755);
-    options.on_frame = [&](uint64_t n, const pc::Picture& snapshot) {
+  uint64_t last_frame_asked = 0;
+  if (r.have_frames) {
+    PrepareFramesFolder(r.frames_dir);
+    if (!options.frames.empty()) last_frame_asked = *options.frames.rbegin();
+    options.on_frame = [&r](uint64_t n, const pc::Picture& snapshot) {
       char name[32];
-      std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n), png ? "png" : "raw");
-      const std::string path = frames_dir + name;
-      const bool ok =
-          png ? record::WritePng(path, picture::PictureToRgb(snapshot), pc::kScreenWidth, pc::kScreenHeight)
-              : record::WriteRawFrame(path, snapshot);
-      if (!ok && !frames_failed) {
-        std::fprintf(stderr, "dramor-record: cannot write %s\n", path.c_str());
-        frames_failed = true;
-      }
+      std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n),
+                    r.png ? "png" : "raw");
+      const std::string path = r.frames_dir + name;
+      const std::string temporary = record::MakeTemporary(path, "");
+      const bool ok = !temporary.empty() &&
+                      (r.png ? record::WritePng(temporary, picture::PictureToRgb(snapshot), pc::kScreenWidth,
+                                                pc::kScreenHeight)
+                             : record::WriteRawFrame(temporary, snapshot)) &&
+                      record::Keep(temporary, path);
+      if (!ok) record::FailWriting(path);
     };
   }
 
   record::WavWriter wav;
-  if (!wav_path.empty()) {
-    if (!wav.Open(wav_path, 48000)) Usage("cannot write " + wav_path);
+  if (!r.wav_path.empty()) {
+    wav.Open(r.wav_path, 48000);
     options.on_audio = [&wav](const float* samples, std::size_t frames) { wav.Write(samples, frames); };
   }
   record::VideoRecording video;
-  if (!video_path.empty() && !video.Start(video_path, options)) return 1;
+  if (!r.video_path.empty()) video.Start(r.video_path, r.video, options);
+
+  const bool long_work = !r.video_path.empty() || !r.wav_path.empty() || r.have_frames;
+  const bool show_progress = long_work && !r.quiet && ::isatty(2);
+  progress.Begin(show_progress, show_progress ? ShowLength(options) : 0);
 
   const int code = vhost::Run(options, &show::Main);
-  // The music goes in unless the command line turned the sound off.
-  const bool video_ok = video_path.empty() || video.Finish(show::SoundOff == 0);
-  if (!wav_path.empty() && !wav.Close()) {
-    std::fprintf(stderr, "dramor-record: cannot write %s\n", wav_path.c_str());
+  progress.End();
+
+  // The video first: it is the output most likely to fail at its end, and a
+  // failure removes every output not yet in place.
+  if (!r.video_path.empty()) video.Finish(show::SoundOff == 0);
+  if (!r.wav_path.empty()) wav.Close();
+  trace.Commit();
+  if (r.have_frames && !options.frames_all && last_frame_asked > 0) {
+    const uint64_t last_shown = pc::NextRetrace(vhost::EndTime()) - 1;
+    if (last_frame_asked > last_shown) {
+      std::fprintf(stderr, "dramor-record: frame %llu was asked for, but the show's last frame is %llu\n",
+                   static_cast<unsigned long long>(last_frame_asked),
+                   static_cast<unsigned long long>(last_shown));
+      return 1;
+    }
   }
-  return video_ok ? code : 1;
+  return code;
 }

@@ -1,5 +1,6 @@
-// The recorder's video: every retrace of the show, scaled sharp to 960 x 720
-// (4:3), encoded through ffmpeg at the retrace rate, with the show's music.
+// The recorder's video: every retrace of the show, scaled sharp to the
+// video's size (4:3 by default), encoded through ffmpeg at the retrace rate,
+// with the show's music.
 #pragma once
 
 #include <cstdint>
@@ -8,25 +9,42 @@
 
 #include "image_files.h"
 #include "platform/host.h"
+#include "platform/picture/layout.h"
 #include "platform/picture/sharp_scaler.h"
 #include "platform/virtual/virtual_host.h"
 
 namespace record {
 
-inline constexpr int kVideoWidth = 960;
-inline constexpr int kVideoHeight = 720;
+// The default size: 1440 x 1080 is the smallest 4:3 size at which H.264's
+// half-resolution colour keeps the show's thin blue text (see VideoChoice).
+inline constexpr int kVideoWidth = 1440;
+inline constexpr int kVideoHeight = 1080;
+
+struct VideoChoice {
+  int width = kVideoWidth, height = kVideoHeight;
+  bool lossless = false;  // every pixel exact (RGB, no colour conversion)
+};
+
+// "WxH" with even sides from 320 x 200 to 7680 x 4320; false otherwise.
+bool ParseVideoSize(const std::string& text, int& width, int& height);
+// The extensions --video takes, as a user reads them: ".mp4, .m4v, ...".
+std::string VideoExtensions();
+// Whether `path` ends in one of them.
+bool KnownVideoExtension(const std::string& path);
 
 // The full path of `program` found on PATH, or "" when there is none.
 std::string FindOnPath(const std::string& program);
 
-// The picture as a video frame: kVideoWidth x kVideoHeight 8-bit RGB, scaled
-// sharp as the window scales it (each pixel 3 x 3, then rows blended linearly
-// to 720 for the 4:3 shape of the screen).
+// The picture as a video frame of width x height 8-bit RGB, scaled sharp as
+// the window scales it in a drawable of that size (the largest whole-pixel
+// scale, then a linear fit to the 4:3 area).
 class VideoScaler {
  public:
-  void Scale(const pc::Picture& snapshot, std::vector<uint8_t>& rgb);
+  void Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& rgb);
 
  private:
+  int width_ = 0, height_ = 0;
+  picture::Layout layout_;
   picture::SharpScaler scaler_;
   uint32_t argb_[pc::kScreenBytes];
   std::vector<uint32_t> scaled_;
@@ -34,24 +52,24 @@ class VideoScaler {
 
 class VideoRecording {
  public:
-  // Starts ffmpeg for the pictures and hooks itself into the options' frame
-  // and audio callbacks (the ones already set keep working). False, with one
-  // line on standard error, when ffmpeg is missing or does not start.
-  bool Start(const std::string& path, vhost::Options& options);
-  // After the run: ends the picture stream and puts pictures and music
-  // (if with_music) into the file. False, with a line on standard error,
-  // when ffmpeg fails.
-  bool Finish(bool with_music);
+  // Before the show: finds ffmpeg, tries the container and codecs of the
+  // path's extension on a tiny picture in the output's folder, and starts
+  // ffmpeg for the pictures; then hooks itself into the options' frame and
+  // audio callbacks (the ones already set keep working). Ends the recorder
+  // through Fail when any of it cannot be done.
+  void Start(const std::string& path, const VideoChoice& choice, vhost::Options& options);
+  // After the run: ends the picture stream and puts pictures and music (if
+  // with_music) into the file, in place only when complete.
+  void Finish(bool with_music);
   ~VideoRecording();
 
  private:
   void AddFrame(const pc::Picture& picture);
-  void RemoveTemporaries();
 
-  std::string path_, ffmpeg_, video_tmp_, audio_tmp_;
+  std::string path_, ffmpeg_, video_tmp_, output_tmp_;
+  VideoChoice choice_;
   int pipe_ = -1;
   int pid_ = -1;
-  bool write_failed_ = false;
   WavWriter audio_;
   VideoScaler scaler_;
   std::vector<uint8_t> scaled_;

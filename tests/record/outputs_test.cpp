@@ -1,0 +1,290 @@
+// The recorder's outputs when they cannot be written, or the run is cut
+// short: the exit code, the one-line message, and what is left on disk (the
+// outputs whole or not at all, the user's own files untouched).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+
+const std::string kRecorder = DRAMOR_BINARY_DIR "/dramor-record";
+const std::string kStreamingWavHeader = std::string("RIFF\xff\xff\xff\xff", 8) + "WAVEfmt ";
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// Every name below dir (dot files too), relative to it, sorted.
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    names.insert(fs::relative(e.path(), dir).string());
+  return names;
+}
+
+bool HaveFfmpeg() { return fs::exists("/usr/bin/ffmpeg"); }
+
+// Starts the recorder in `dir`, waits until `ready` holds (or 60 s), sends
+// `signal` and returns the exit code and standard error.
+testing_support::ProgramResult Interrupt(const std::string& dir, const std::vector<std::string>& args,
+                                         int signal, const std::function<bool()>& ready) {
+  const std::string err_path = dir + ".err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  testing_support::SpawnVectors vectors(kRecorder, args, {});
+  pid_t pid = -1;
+  testing_support::ProgramResult r;
+  if (::posix_spawn(&pid, kRecorder.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
+    return r;
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(pid, signal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = ReadFile(err_path);
+  fs::remove(err_path);
+  return r;
+}
+
+// A temporary of the recorder in dir has grown past `bytes`.
+std::function<bool()> TemporaryGrown(const std::string& dir, std::uintmax_t bytes) {
+  return [dir, bytes] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+      if (e.path().filename().string().rfind(".dramor-record-", 0) == 0 && e.file_size(ec) > bytes)
+        return true;
+    }
+    return false;
+  };
+}
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> files;  // made in the folder first
+  std::vector<std::string> args;             // "{}" stands for the folder
+  int code;
+  std::string message;                // in standard error ("" for none)
+  std::set<std::string> left;         // every name in the folder afterwards
+  std::vector<std::string> env = {};  // changes to the environment
+  int signal = 0;                     // sent once the output is under way
+  bool needs_ffmpeg = false;
+  std::string out_starts = "";  // what standard output begins with
+};
+
+std::string Expand(std::string s, const std::string& dir) {
+  for (std::size_t at; (at = s.find("{}")) != std::string::npos;) s.replace(at, 2, dir);
+  return s;
+}
+
+TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
+  const std::string intro = ReadFile(DRAMOR_BINARY_DIR "/intro.GDM");
+  const std::vector<Case> cases = {
+      {"frames_dir_is_a_file",
+       {{"f", "mine"}},
+       {"--frames", "0-5", "--frames-dir", "f", "nosound"},
+       1,
+       "cannot write f: ",
+       {"f"}},
+      {"frames_dir_made_with_its_parents",
+       {},
+       {"--frames", "0-2", "--frames-dir", "new/sub", "nosound"},
+       0,
+       "",
+       {"new", "new/sub", "new/sub/000000.raw", "new/sub/000001.raw", "new/sub/000002.raw"}},
+      {"frames_beyond_the_end",
+       {},
+       {"--frames", "3,900000", "--frames-dir", "f", "nosound"},
+       1,
+       "frame 900000 was asked for, but the show's last frame is ",
+       {"f", "f/000003.raw"}},
+      {"wav_in_a_missing_folder",
+       {},
+       {"--wav", "none/x.wav", "nosound"},
+       1,
+       "cannot write none/x.wav: No such file or directory",
+       {}},
+      {"video_in_a_missing_folder",
+       {},
+       {"--video", "none/x.mp4", "nosound"},
+       1,
+       "cannot write none/x.mp4: No such file or directory",
+       {},
+       {},
+       0,
+       true},
+      {"wav_to_standard_output",
+       {},
+       {"--wav", "-", "--keys", "100:esc", "sb16"},
+       0,
+       "",
+       {},
+       {},
+       0,
+       false,
+       kStreamingWavHeader},
+      {"wav_to_a_pipe",
+       {},
+       {"--wav", "/dev/stdout", "--keys", "100:esc", "sb16"},
+       0,
+       "",
+       {},
+       {},
+       0,
+       false,
+       kStreamingWavHeader},
+      {"trace_to_a_full_disk",
+       {},
+       {"--trace", "/dev/full", "nosound"},
+       1,
+       "cannot write /dev/full: No space left on device",
+       {}},
+      {"unknown_video_extension",
+       {},
+       {"--video", "v.avi", "nosound"},
+       2,
+       "unknown extension (use .mp4, .m4v, .mov, .mkv, .webm)",
+       {}},
+      {"no_video_extension", {}, {"--video", "vnoext", "nosound"}, 2, "unknown extension", {}},
+      {"video_and_wav_the_same_file",
+       {},
+       {"--wav", "same.mp4", "--video", "same.mp4", "nosound"},
+       1,
+       "--wav and --video name the same file",
+       {}},
+      {"trace_and_wav_the_same_file",
+       {},
+       {"--trace", "s.x", "--wav", "./s.x", "nosound"},
+       1,
+       "--trace and --wav name the same file",
+       {}},
+      {"wav_onto_a_song_the_show_reads",
+       {{"intro.GDM", intro}},
+       {"--wav", "intro.GDM", "sb16"},
+       1,
+       "a file the show reads",
+       {"intro.GDM"}},
+      {"trace_onto_the_program_file",
+       {},
+       {"--trace", DRAMOR_BINARY_DIR "/dramor", "nosound"},
+       1,
+       "a file the show reads",
+       {}},
+      {"no_ffmpeg_leaves_old_files_alone",
+       {{"old.trace", "old"}, {"old.wav", "old"}, {"old.mp4", "old"}},
+       {"--trace", "old.trace", "--wav", "old.wav", "--video", "old.mp4", "sb16"},
+       1,
+       "no ffmpeg on PATH",
+       {"old.trace", "old.wav", "old.mp4"},
+       {"PATH=/nonexistent"}},
+      {"interrupted_wav",
+       {{"keep.wav", "old"}},
+       {"--wav", "keep.wav", "sb16"},
+       130,
+       "",
+       {"keep.wav"},
+       {},
+       SIGINT},
+      {"terminated_wav",
+       {{"keep.wav", "old"}},
+       {"--wav", "keep.wav", "sb16"},
+       143,
+       "",
+       {"keep.wav"},
+       {},
+       SIGTERM},
+      {"interrupted_video",
+       {{"keep.mp4", "old"}},
+       {"--video", "keep.mp4", "sb16"},
+       130,
+       "",
+       {"keep.mp4"},
+       {},
+       SIGINT,
+       true},
+      {"terminated_video",
+       {{"keep.webm", "old"}},
+       {"--video", "keep.webm", "sb16"},
+       143,
+       "",
+       {"keep.webm"},
+       {},
+       SIGTERM,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_ffmpeg && !HaveFfmpeg()) continue;
+    const std::string dir = testing_support::MakeScratchDir(std::string("record_outputs/") + c.name);
+    for (const auto& [name, text] : c.files) WriteFile(dir + "/" + name, text);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(Expand(a, dir));
+    testing_support::ProgramResult r;
+    if (c.signal)
+      r = Interrupt(dir, args, c.signal, TemporaryGrown(dir, 64 * 1024));
+    else
+      r = testing_support::RunProgram(kRecorder, args, dir, c.env);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err.find("dramor-record:"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err.rfind("dramor-record: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1 + (c.code == 2 ? 2 : 0)) << r.err;
+    }
+    EXPECT_EQ(Listing(dir), c.left);
+    for (const auto& [name, text] : c.files) EXPECT_EQ(ReadFile(dir + "/" + name), text) << name;
+    if (!c.out_starts.empty()) {
+      EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts);
+      EXPECT_GT(r.out.size(), 44u + 48000u * 4 / 10) << "the samples follow the header";
+    }
+  }
+}
+
+// A disk that fills up part way: a small tmpfs, where the system lets the
+// test mount one (root outside a container).
+TEST(RecorderOutputs, AFullDiskEndsTheRecordingAndKeepsTheOldFile) {
+  const std::string dir = testing_support::MakeScratchDir("record_outputs/full_disk");
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  WriteFile(dir + "/old.wav", "old");
+  const auto r = testing_support::RunProgram(kRecorder, {"--wav", dir + "/old.wav", "sb16"}, dir);
+  const std::set<std::string> left = Listing(dir);
+  const std::string old = ReadFile(dir + "/old.wav");
+  ::umount(dir.c_str());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("dramor-record: cannot write " + dir + "/old.wav: No space left on device"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(left, std::set<std::string>{"old.wav"});
+  EXPECT_EQ(old, "old");
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The recorder's video: the default a player and a browser take, the exact
+// lossless choice, and the refusals before the show starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_files.h"
+#include "run_program.h"
+#include "video.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunProgram;
+
+const std::string kRecorder = DRAMOR_BINARY_DIR "/dramor-record";
+
+bool HaveFfmpeg() { return fs::exists("/usr/bin/ffmpeg") && fs::exists("/usr/bin/ffprobe"); }
+
+std::string Probe(const std::string& file, const std::string& entries, const std::string& stream) {
+  const auto r = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                                 entries, "-of", "default=noprint_wrappers=1", file});
+  return r.out;
+}
+
+std::string Field(const std::string& probe, const std::string& key) {
+  std::istringstream in(probe);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+struct TraceSummary {
+  int frames = 0;
+  double seconds = 0;
+};
+
+TraceSummary Summarise(const std::string& trace) {
+  TraceSummary t;
+  for (const std::string& line : testing_support::ReadLines(trace)) {
+    t.frames += line.find(" Frame ") != std::string::npos;
+    t.seconds = std::stoll(line) / 1e6;
+  }
+  return t;
+}
+
+// The default: H.264 High in 4:2:0 with BT.709 tags at 1440 x 1080, AAC at
+// 48000 Hz, one picture per retrace. Esc in the title keeps the show short.
+TEST(Video, DefaultIsHighProfile420At1440x1080WithTheMusicAtTheRetraceRate) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = testing_support::MakeScratchDir("video");
+  const std::string video = dir + "/show.mp4", trace = dir + "/trace.txt";
+  const auto r = RunProgram(kRecorder, {"--trace", trace, "--video", video, "--keys", "4000:esc", "sb16"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const TraceSummary t = Summarise(trace);
+  const std::string v =
+      Probe(video,
+            "stream=codec_name,profile,width,height,pix_fmt,color_space,r_frame_rate,nb_frames,"
+            "duration",
+            "v:0");
+  EXPECT_EQ(Field(v, "codec_name"), "h264");
+  EXPECT_EQ(Field(v, "profile"), "High");
+  EXPECT_EQ(Field(v, "width"), "1440");
+  EXPECT_EQ(Field(v, "height"), "1080");
+  EXPECT_EQ(Field(v, "pix_fmt"), "yuv420p");
+  EXPECT_EQ(Field(v, "color_space"), "bt709");
+  EXPECT_EQ(Field(v, "r_frame_rate"), "125875/1796");  // 25175000 / 359200
+  EXPECT_EQ(Field(v, "nb_frames"), std::to_string(t.frames));
+  EXPECT_NEAR(std::stod(Field(v, "duration")), t.seconds, 359200.0 / 25175000);
+  const std::string a = Probe(video, "stream=codec_name,sample_rate,channels,duration", "a:0");
+  EXPECT_EQ(Field(a, "codec_name"), "aac");
+  EXPECT_EQ(Field(a, "sample_rate"), "48000");
+  EXPECT_EQ(Field(a, "channels"), "2");
+  EXPECT_NEAR(std::stod(Field(a, "duration")), t.seconds, 0.05);
+}
+
+// Lossless is exact: a decoded picture equals the recorder's own frame
+// scaled to the video's size, byte for byte, in each container.
+TEST(Video, LosslessPicturesEqualTheScaledFrames) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* size;
+  };
+  for (const Case& c : {Case{"show.mp4", "h264", "640x480"}, Case{"show.webm", "vp9", "800x600"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = testing_support::MakeScratchDir(std::string("video_lossless_") + c.name);
+    const std::string video = dir + "/" + c.name;
+    const auto r =
+        RunProgram(kRecorder, {"--video", video, "--video-lossless", "--video-size", c.size, "--frames",
+                               "40,150", "--frames-dir", dir + "/f", "--keys", "2500:esc", "sb16"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Field(Probe(video, "stream=codec_name", "v:0"), "codec_name"), c.codec);
+    int width = 0, height = 0;
+    ASSERT_TRUE(record::ParseVideoSize(c.size, width, height));
+    for (int n : {40, 150}) {
+      const std::string raw = testing_support::ReadFile(
+          dir + "/f/" + std::string(6 - std::to_string(n).size(), '0') + std::to_string(n) + ".raw");
+      ASSERT_EQ(raw.size(), 64768u);
+      pc::Picture picture{};
+      std::copy(raw.begin(), raw.begin() + 64000, picture.pixels);
+      std::copy(raw.begin() + 64000, raw.end(), picture.dac);
+      std::vector<uint8_t> want;
+      record::VideoScaler().Scale(picture, width, height, want);
+      const auto decoded = RunProgram(
+          "/usr/bin/ffmpeg", {"-v", "error", "-i", video, "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+      ASSERT_EQ(decoded.out.size(), want.size()) << decoded.err;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), decoded.out.begin())) << "frame " << n;
+    }
+  }
+}
+
+TEST(Video, WithoutFfmpegOnThePathSaysSoInOneLineAndEndsWith1) {
+  const std::string dir = testing_support::MakeScratchDir("video_no_ffmpeg");
+  const std::string video = dir + "/show.mp4";
+  const auto r = RunProgram("/usr/bin/env", {"PATH=" + dir, kRecorder, "--video", video, "nosound"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_TRUE(r.out.empty()) << "the show does not start";
+  EXPECT_FALSE(fs::exists(video));
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "outputs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace record {
+namespace {
+
+// The temporaries alive at a moment, readable from a signal handler: a slot
+// is filled before it is marked used, and unmarked before it is reused.
+struct Slot {
+  volatile sig_atomic_t used = 0;
+  char path[4096] = {};
+};
+Slot slots[8];
+volatile pid_t child = -1;
+mode_t file_mode = 0644;
+void (*before_failure_message)() = nullptr;
+
+// Async-signal-safe: only kill, waitpid and unlink.
+void StopChildAndRemoveTemporaries() {
+  const pid_t pid = child;
+  if (pid > 0) {
+    // SIGKILL: on SIGTERM or SIGINT ffmpeg would first finish the file it is
+    // writing.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    child = -1;
+  }
+  for (Slot& slot : slots) {
+    if (slot.used) ::unlink(slot.path);
+  }
+}
+
+void OnSignal(int signal) {
+  StopChildAndRemoveTemporaries();
+  ::_exit(128 + signal);
+}
+
+void Track(const std::string& temporary) {
+  for (Slot& slot : slots) {
+    if (slot.used) continue;
+    std::strncpy(slot.path, temporary.c_str(), sizeof slot.path - 1);
+    slot.used = 1;
+    return;
+  }
+  Fail("too many temporary files at once");  // a fault of the recorder itself
+}
+
+void Untrack(const std::string& temporary) {
+  for (Slot& slot : slots) {
+    if (slot.used && temporary == slot.path) slot.used = 0;
+  }
+}
+
+// The file a rename must replace: the target of a symbolic link, so that the
+// link stays and the file it names gets the output.
+std::string RenameTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const auto target = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) return target.string();
+  }
+  return path;
+}
+
+}  // namespace
+
+void Fail(const std::string& message) {
+  StopChildAndRemoveTemporaries();
+  std::fflush(stdout);
+  if (before_failure_message) before_failure_message();
+  std::fprintf(stderr, "dramor-record: %s\n", message.c_str());
+  ::_exit(1);
+}
+
+void FailWriting(const std::string& path) {
+  Fail("cannot write " + path + ": " + std::strerror(errno ? errno : EIO));
+}
+
+void InstallSignalHandlers() {
+  // The mode a new file would get from the user's umask (mkstemp gives 0600).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  file_mode = 0666 & ~mask;
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigfillset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+void OnFailure(void (*before_message)()) { before_failure_message = before_message; }
+
+void SetChild(pid_t pid) { child = pid; }
+
+std::string MakeTemporary(const std::string& path, const std::string& suffix) {
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (dir.empty()) dir = ".";
+  std::string name = (dir / ".dramor-record-XXXXXX").string() + suffix;
+  // No signal between the file's birth and its tracking, or it would stay.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+  const int saved = errno;
+  if (fd >= 0) Track(name);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) {
+    errno = saved;
+    return "";
+  }
+  ::fchmod(fd, file_mode);
+  ::close(fd);
+  return name;
+}
+
+bool Keep(const std::string& temporary, const std::string& path) {
+  const bool ok = ::rename(temporary.c_str(), RenameTarget(path).c_str()) == 0;
+  const int saved = errno;
+  if (ok) Untrack(temporary);
+  errno = saved;
+  return ok;
+}
+
+void Remove(const std::string& temporary) {
+  ::unlink(temporary.c_str());
+  Untrack(temporary);
+}
+
+bool WrittenInPlace(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void OutputFile::Open(const std::string& path, bool allow_stdout) {
+  path_ = path;
+  if (path == "-" && allow_stdout) {
+    // The show's own text moves to standard error, so that only this output
+    // reaches standard output.
+    std::fflush(stdout);
+    const int fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 || ::dup2(2, 1) < 0 || !(file_ = ::fdopen(fd, "wb"))) FailWriting("standard output");
+    path_ = "standard output";
+    return;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    FailWriting(path);
+  }
+  if (WrittenInPlace(path)) {
+    if (!(file_ = std::fopen(path.c_str(), "wb"))) FailWriting(path);
+    return;
+  }
+  temporary_ = MakeTemporary(RenameTarget(path), "");
+  if (temporary_.empty() || !(file_ = std::fopen(temporary_.c_str(), "wb"))) FailWriting(path);
+}
+
+void OutputFile::Write(const void* data, std::size_t bytes) {
+  if (std::fwrite(data, 1, bytes, file_) != bytes) FailWriting(path_);
+}
+
+void OutputFile::Commit() {
+  if (!file_) return;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  if (std::fflush(f) != 0) FailWriting(path_);
+  // A full disk may tell only now, before the rename could lose the user's file.
+  if (!temporary_.empty() && ::fsync(::fileno(f)) != 0) FailWriting(path_);
+  if (std::fclose(f) != 0) FailWriting(path_);
+  if (!temporary_.empty() && !Keep(temporary_, path_)) FailWriting(path_);
+  temporary_.clear();
+}
+
+OutputFile::~OutputFile() {
+  if (file_) std::fclose(file_);
+  if (!temporary_.empty()) Remove(temporary_);
+}
+
+}  // namespace record
