@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -28,6 +30,54 @@ using testing_support::ReadFile;
 const std::string kRecorder = DRAMOR_BINARY_DIR "/dramor-record";
 const std::string kStreamingWavHeader = std::string("RIFF\xff\xff\xff\xff", 8) + "WAVEfmt ";
 
+void WriteFile(const std::string& path, const std::string& text);
+
+// A fixture file: "symlink:TARGET" makes a symbolic link, "fifo" a named
+// pipe, anything else a file of that text.
+void MakeFixture(const std::string& path, const std::string& text) {
+  if (text.rfind("symlink:", 0) == 0) {
+    fs::create_symlink(text.substr(8), path);
+    return;
+  }
+  if (text == "fifo") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+    return;
+  }
+  WriteFile(path, text);
+}
+
+// Reads a named pipe until its writer closes it.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path) : path_(path) {
+    thread_ = std::thread([this] {
+      const int fd = ::open(path_.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      char buf[65536];
+      ssize_t n;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0) got_.append(buf, static_cast<std::size_t>(n));
+      ::close(fd);
+    });
+  }
+  // After the writer has ended: a writer that never came is stood in for,
+  // so that the reader's open returns.
+  std::string Finish() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    thread_.join();
+    return got_;
+  }
+
+ private:
+  std::string path_, got_;
+  std::thread thread_;
+};
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 void WriteFile(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
@@ -39,7 +89,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    names.insert(fs::relative(e.path(), dir).string());
+    names.insert(e.path().lexically_relative(dir).string());
   return names;
 }
 
@@ -96,7 +146,8 @@ struct Case {
   std::vector<std::string> env = {};  // changes to the environment
   int signal = 0;                     // sent once the output is under way
   bool needs_ffmpeg = false;
-  std::string out_starts = "";  // what standard output begins with
+  std::string out_starts = "";   // what standard output begins with
+  std::string fifo_starts = "";  // what the named pipe "p" receives first
 };
 
 std::string Expand(std::string s, const std::string& dir) {
@@ -204,6 +255,53 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
        "no ffmpeg on PATH",
        {"old.trace", "old.wav", "old.mp4"},
        {"PATH=/nonexistent"}},
+      // Devices and pipes are written in place: never renamed onto, never
+      // removed. The device is reached through a link in the scratch folder,
+      // so that a fault could replace only the link.
+      {"wav_onto_a_device",
+       {{"null", "symlink:/dev/null"}},
+       {"--wav", "null", "--keys", "100:esc", "sb16"},
+       0,
+       "",
+       {"null"}},
+      {"trace_onto_a_device",
+       {{"null", "symlink:/dev/null"}},
+       {"--trace", "null", "nosound"},
+       0,
+       "",
+       {"null"}},
+      {"frames_dir_onto_a_device",
+       {{"null", "symlink:/dev/null"}},
+       {"--frames", "0", "--frames-dir", "null", "nosound"},
+       1,
+       "cannot write null: ",
+       {"null"}},
+      {"video_onto_a_device",
+       {{"null.mp4", "symlink:/dev/null"}},
+       {"--video", "null.mp4", "nosound"},
+       1,
+       "a video goes to a file, not a pipe or device",
+       {"null.mp4"},
+       {},
+       0,
+       true},
+      {"wav_to_a_named_pipe",
+       {{"p", "fifo"}},
+       {"--wav", "p", "--keys", "100:esc", "sb16"},
+       0,
+       "",
+       {"p"},
+       {},
+       0,
+       false,
+       "",
+       kStreamingWavHeader},
+      {"trace_onto_a_link_to_a_file",
+       {{"real.trace", "old"}, {"link", "symlink:real.trace"}},
+       {"--trace", "link", "--keys", "100:esc", "nosound"},
+       0,
+       "",
+       {"real.trace", "link"}},
       {"interrupted_wav",
        {{"keep.wav", "old"}},
        {"--wav", "keep.wav", "sb16"},
@@ -243,7 +341,9 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
     SCOPED_TRACE(c.name);
     if (c.needs_ffmpeg && !HaveFfmpeg()) continue;
     const std::string dir = testing_support::MakeScratchDir(std::string("record_outputs/") + c.name);
-    for (const auto& [name, text] : c.files) WriteFile(dir + "/" + name, text);
+    for (const auto& [name, text] : c.files) MakeFixture(dir + "/" + name, text);
+    std::unique_ptr<FifoReader> fifo;
+    if (!c.fifo_starts.empty()) fifo = std::make_unique<FifoReader>(dir + "/p");
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(Expand(a, dir));
     testing_support::ProgramResult r;
@@ -259,8 +359,22 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1 + (c.code == 2 ? 2 : 0)) << r.err;
     }
+    const std::string piped = fifo ? fifo->Finish() : "";
     EXPECT_EQ(Listing(dir), c.left);
-    for (const auto& [name, text] : c.files) EXPECT_EQ(ReadFile(dir + "/" + name), text) << name;
+    for (const auto& [name, text] : c.files) {
+      if (text.rfind("symlink:", 0) == 0) {
+        EXPECT_TRUE(fs::is_symlink(dir + "/" + name)) << name << " is still the link";
+      } else if (text == "fifo") {
+        EXPECT_TRUE(fs::is_fifo(dir + "/" + name)) << name << " is still the pipe";
+      } else if (name == "real.trace") {
+        EXPECT_NE(ReadFile(dir + "/" + name).find(" Exit 0"), std::string::npos)
+            << "the trace went through the link";
+      } else {
+        EXPECT_EQ(ReadFile(dir + "/" + name), text) << name;
+      }
+    }
+    if (!c.fifo_starts.empty()) EXPECT_EQ(piped.substr(0, c.fifo_starts.size()), c.fifo_starts);
+    ASSERT_TRUE(IsCharacterDevice("/dev/null")) << "the system's /dev/null is untouched";
     if (!c.out_starts.empty()) {
       EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts);
       EXPECT_GT(r.out.size(), 44u + 48000u * 4 / 10) << "the samples follow the header";

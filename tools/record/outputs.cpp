@@ -62,13 +62,15 @@ void Untrack(const std::string& temporary) {
   }
 }
 
-// The file a rename must replace: the target of a symbolic link, so that the
-// link stays and the file it names gets the output.
+// The file a rename must replace: the regular file a symbolic link names,
+// so that the link stays and the file gets the output. A link to anything
+// else is replaced itself, never what it points to.
 std::string RenameTarget(const std::string& path) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode)) {
     std::error_code ec;
-    const auto target = std::filesystem::weakly_canonical(path, ec);
+    const auto target = std::filesystem::canonical(path, ec);
     if (!ec) return target.string();
   }
   return path;

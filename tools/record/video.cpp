@@ -211,10 +211,13 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, v
   ffmpeg_ = FindOnPath("ffmpeg");
   if (ffmpeg_.empty()) Fail("--video needs ffmpeg, and there is no ffmpeg on PATH");
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : ESPIPE;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
     FailWriting(path);
   }
+  // A container is finished by seeking back into it: a pipe or a device
+  // cannot take one.
+  if (WrittenInPlace(path)) Fail("cannot write " + path + ": a video goes to a file, not a pipe or device");
   output_tmp_ = MakeTemporary(path, format->extension);
   video_tmp_ = MakeTemporary(path, ".mkv");
   if (output_tmp_.empty() || video_tmp_.empty()) FailWriting(path);
