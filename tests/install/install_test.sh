@@ -24,7 +24,7 @@ if command -v file >/dev/null && file "$prefix/bin/dramor" | grep -q "not stripp
   fail "the installed dramor is not stripped"
 fi
 
-for program in dramor dramor-record; do
+for program in dramor dramor-record dramor-pack dramor-compose; do
   [ "$("$prefix/bin/$program" --version)" = "$program $(sed -n 's/^dramor (\(.*\)).*/\1/p' <(gzip -dc "$prefix/share/doc/dramor/changelog.gz"))" ] ||
     fail "$program --version"
 done
