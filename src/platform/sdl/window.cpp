@@ -8,6 +8,8 @@
 
 #include "platform/picture/colours.h"
 #include "platform/picture/layout.h"
+#include "platform/sdl/renderer_presenter.h"
+#include "platform/sdl/surface_presenter.h"
 
 namespace sdlhost {
 namespace {
@@ -60,6 +62,22 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   return false;
 }
 
+// The renderer where a GPU draws; the window's own surface where OpenGL runs
+// on the CPU anyway. Null, with the reason in error, when neither works.
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, std::string& error) {
+  // A render driver named in SDL_RENDER_DRIVER is used whatever it costs.
+  const bool chosen = Set("SDL_RENDER_DRIVER");
+  SDL_Renderer* renderer = chosen || MayHaveGpu() ? CreateRenderer(window) : nullptr;
+  if (renderer != nullptr && (chosen || !DrawsOnTheCpu(renderer)))
+    return RendererPresenter::Create(renderer, error);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  // The window's own surface, sent with the X shared-memory extension; not
+  // one more renderer behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
+  return std::make_unique<SurfacePresenter>(window);
+}
+
 }  // namespace
 
 bool Window::Open(std::string& error) {
@@ -93,19 +111,9 @@ bool Window::Open(std::string& error) {
   window_ =
       SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * picture::kShownWidth,
                        scale * picture::kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  // A render driver named in SDL_RENDER_DRIVER is used whatever it costs.
-  const bool chosen = Set("SDL_RENDER_DRIVER");
-  if (window_ != nullptr && (chosen || MayHaveGpu())) renderer_ = CreateRenderer(window_);
-  if (window_ != nullptr && (renderer_ == nullptr || (!chosen && DrawsOnTheCpu(renderer_)))) {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    // The window's own surface, sent with the X shared-memory extension;
-    // not one more renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    on_surface_ = SDL_GetWindowSurface(window_) != nullptr;
-  }
-  if (!on_surface_ && (renderer_ == nullptr || !CreateTextures())) {
-    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+  if (window_ != nullptr) presenter_ = ChoosePresenter(window_, error);
+  if (presenter_ == nullptr) {
+    if (error.empty()) error = std::string("cannot open a window (") + SDL_GetError() + ")";
     Close();
     return false;
   }
@@ -121,14 +129,8 @@ bool Window::Open(std::string& error) {
 
 void Window::Close() {
   if (!video_up_) return;
-  DestroyTextures();
-  if (staging_) SDL_FreeSurface(staging_);
-  staging_ = nullptr;
-  surface_ = nullptr;
-  on_surface_ = false;
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  renderer_ = nullptr;
   window_ = nullptr;
   pointer_hidden_ = false;
   SDL_ShowCursor(SDL_ENABLE);
@@ -136,46 +138,8 @@ void Window::Close() {
   video_up_ = false;
 }
 
-bool Window::CreateTextures() {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
-  max_texture_width_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
-  max_texture_height_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               pc::kScreenWidth, pc::kScreenHeight);
-  if (picture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  if (has_picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, pc::kScreenWidth * 4);
-  sharp_stale_ = true;
-  return true;
-}
-
-void Window::DestroyTextures() {
-  if (sharp_) SDL_DestroyTexture(sharp_);
-  if (picture_) SDL_DestroyTexture(picture_);
-  sharp_ = picture_ = nullptr;
-  sharp_scale_x_ = sharp_scale_y_ = 0;
-}
-
 void Window::RecreateTextures() {
-  if (on_surface_) return;
-  DestroyTextures();
-  CreateTextures();
-}
-
-bool Window::EnsureSharpTexture(int scale_x, int scale_y) {
-  scale_x = std::clamp(scale_x, 1, std::max(1, max_texture_width_ / pc::kScreenWidth));
-  scale_y = std::clamp(scale_y, 1, std::max(1, max_texture_height_ / pc::kScreenHeight));
-  if (sharp_ != nullptr && scale_x == sharp_scale_x_ && scale_y == sharp_scale_y_) return true;
-  if (sharp_) SDL_DestroyTexture(sharp_);
-  sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                             pc::kScreenWidth * scale_x, pc::kScreenHeight * scale_y);
-  if (sharp_ == nullptr) return false;
-  SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-  sharp_scale_x_ = scale_x;
-  sharp_scale_y_ = scale_y;
-  sharp_stale_ = true;
-  return true;
+  if (presenter_) presenter_->TexturesLost(has_picture_ ? pixels_ : nullptr);
 }
 
 bool Window::SetPicture(const pc::Picture& snapshot) {
@@ -205,91 +169,14 @@ bool Window::SetPicture(const pc::Picture& snapshot) {
   std::memcpy(palette_, palette, sizeof palette_);
   has_picture_ = true;
   if (!any_row) return false;
-  if (picture_) SDL_UpdateTexture(picture_, nullptr, pixels_, pc::kScreenWidth * 4);
-  sharp_stale_ = true;
+  presenter_->PictureChanged(pixels_);
   return true;
 }
 
 void Window::Present() {
-  if (on_surface_)
-    PresentOnSurface();
-  else
-    PresentWithRenderer();
+  if (presenter_) presenter_->Present(has_picture_ ? pixels_ : nullptr, changed_rows_, repaint_all_);
   repaint_all_ = false;
   std::fill(std::begin(changed_rows_), std::end(changed_rows_), false);
-}
-
-void Window::PresentWithRenderer() {
-  if (renderer_ == nullptr) return;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const picture::Layout layout = picture::LayoutFor(w, h);
-  const bool draw =
-      has_picture_ && picture_ && layout.picture.w > 0 && EnsureSharpTexture(layout.scale_x, layout.scale_y);
-  if (draw && sharp_stale_) {
-    SDL_SetRenderTarget(renderer_, sharp_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    sharp_stale_ = false;
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (draw) {
-    const SDL_Rect dst{layout.picture.x, layout.picture.y, layout.picture.w, layout.picture.h};
-    SDL_RenderCopy(renderer_, sharp_, nullptr, &dst);
-  }
-  SDL_RenderPresent(renderer_);
-}
-
-void Window::PresentOnSurface() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  const picture::Layout layout = picture::LayoutFor(surface->w, surface->h);
-  bool all = repaint_all_;
-  if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
-    surface_ = surface;
-    surface_width_ = surface->w;
-    surface_height_ = surface->h;
-    all = true;
-  }
-  if (all) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    scaler_.Configure(layout.picture.w, layout.picture.h, layout.scale_x, layout.scale_y);
-    std::fill(std::begin(changed_rows_), std::end(changed_rows_), true);
-  }
-  picture::SharpScaler::Rows rows;
-  if (has_picture_ && layout.picture.w > 0) {
-    const uint32_t format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      auto* out =
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                      static_cast<std::ptrdiff_t>(layout.picture.y) * surface->pitch) +
-          layout.picture.x;
-      rows = scaler_.Draw(pixels_, changed_rows_, out, surface->pitch / 4);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-      if (staging_ == nullptr || staging_->w != layout.picture.w || staging_->h != layout.picture.h) {
-        if (staging_) SDL_FreeSurface(staging_);
-        staging_ = SDL_CreateRGBSurfaceWithFormat(0, layout.picture.w, layout.picture.h, 32,
-                                                  SDL_PIXELFORMAT_ARGB8888);
-      }
-      if (staging_ != nullptr) {
-        rows = scaler_.Draw(pixels_, changed_rows_, static_cast<uint32_t*>(staging_->pixels),
-                            staging_->pitch / 4);
-        SDL_Rect from{0, rows.first, layout.picture.w, rows.end - rows.first};
-        SDL_Rect to{layout.picture.x, layout.picture.y + rows.first, layout.picture.w, rows.end - rows.first};
-        if (rows.end > rows.first) SDL_BlitSurface(staging_, &from, surface, &to);
-      }
-    }
-  }
-  if (all) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (rows.end > rows.first) {
-    const SDL_Rect band{layout.picture.x, layout.picture.y + rows.first, layout.picture.w,
-                        rows.end - rows.first};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-  }
 }
 
 void Window::ToggleFullscreen() {
@@ -299,13 +186,10 @@ void Window::ToggleFullscreen() {
 }
 
 void Window::PointerMoved(int x, int y) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || presenter_ == nullptr) return;
   int ww = 0, wh = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  if (renderer_)
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-  else
-    SDL_GetWindowSizeInPixels(window_, &dw, &dh);
+  presenter_->DrawableSize(dw, dh);
   if (ww <= 0 || wh <= 0) return;
   const bool over = picture::Contains(picture::LayoutFor(dw, dh).picture,
                                       static_cast<int>(static_cast<long long>(x) * dw / ww),

@@ -1,0 +1,29 @@
+// How the window's picture reaches the screen. The window picks one of two
+// presenters when it opens (window.cpp): the GPU's renderer with textures
+// (renderer_presenter.h), or, where OpenGL runs only on the CPU, the picture
+// scaled by hand into the window's own surface (surface_presenter.h). Both
+// show the same pixels; both run on the main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace sdlhost {
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // The picture's ARGB pixels (picture/colours.h) changed.
+  virtual void PictureChanged(const uint32_t* argb) = 0;
+  // Draws the picture (argb; null before the first) between black bars.
+  // changed_rows flags the picture's rows changed since the last call (it
+  // may be set to all); repaint_all when the window lost its contents.
+  virtual void Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) = 0;
+  // The drawable's size in pixels: on high-DPI screens larger than the
+  // window's size in points.
+  virtual void DrawableSize(int& width, int& height) = 0;
+  // The renderer lost its textures (a device reset); argb as in Present.
+  virtual void TexturesLost(const uint32_t* argb) = 0;
+};
+
+}  // namespace sdlhost
