@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
   if (argc > 2) rounds = std::max(1, std::atoi(argv[2]));
   const char* cards[] = {"sb2", "gus", "sb16", "sbpro", "sb1"};
   show::SoundOff = 0;
-  show::CardChoice = 2;
-  for (int16_t i = 0; i < 5; ++i)
+  show::CardChoice = show::kCardSb16;
+  for (int16_t i = 0; i < show::kCardCount; ++i)
     if (std::strcmp(card, cards[i]) == 0) show::CardChoice = i;
   std::printf("card %s, %d rounds, audio driver %s\n", cards[show::CardChoice], rounds,
               std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "(SDL's choice)");

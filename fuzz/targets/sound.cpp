@@ -13,9 +13,6 @@
 namespace fuzz {
 namespace {
 
-// The card choices that have a driver file: 0 to 4.
-constexpr int16_t kCards = 5;
-
 // Music as the host takes it, in blocks of the audio device's usual size.
 void Render(double seconds) {
   constexpr std::size_t kBlock = 1024;
@@ -30,7 +27,7 @@ void Render(double seconds) {
 
 void EnsureDriverFiles() {
   static const bool copied = [] {
-    for (int16_t card = 0; card < kCards; ++card) CopyShowFile(music::DriverFileFor(card));
+    for (int16_t card = 0; card < show::kCardCount; ++card) CopyShowFile(music::DriverFileFor(card));
     return true;
   }();
   (void)copied;
@@ -67,7 +64,7 @@ int DriverFile(const uint8_t* data, std::size_t size) {
 int Song(const uint8_t* data, std::size_t size) {
   EnsureDriverFiles();
   WriteInput("intro.GDM", data, size);
-  const auto card = static_cast<int16_t>(size % kCards);
+  const auto card = static_cast<int16_t>(size % show::kCardCount);
   return RunAsShow([card] {
     show::SoundOff = 0;
     show::CardChoice = card;

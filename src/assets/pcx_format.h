@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "assets/little_endian.h"
+#include "platform/pc.h"
 
 namespace assets {
 
@@ -21,7 +22,7 @@ inline constexpr uint8_t kPcxPaletteMarker = 0x0C;
 // The show's loader reads the encoded pixels with one block read of this
 // many bytes; a picture whose pixels need more loses its last ones.
 inline constexpr std::size_t kPcxReadBytes = 65535;
-inline constexpr std::size_t kPcxPixels = 320 * 200;
+inline constexpr std::size_t kPcxPixels = pc::kScreenBytes;
 
 struct PcxRunsRead {
   std::size_t bytes;   // encoded bytes taken
@@ -72,9 +73,9 @@ static_assert(sizeof(PcxHeader) == kPcxHeaderBytes);
 // A picture as the show needs it: 320 x 200, one 8-bit plane, 320 bytes a line.
 constexpr bool IsShowPicture(const PcxHeader& h) {
   return h.manufacturer == 10 && h.version == 5 && h.encoding == 1 && h.bits_per_pixel == 8 &&
-         h.planes == 1 && h.x_max.get() >= h.x_min.get() && h.x_max.get() - h.x_min.get() + 1 == 320 &&
-         h.y_max.get() >= h.y_min.get() && h.y_max.get() - h.y_min.get() + 1 == 200 &&
-         h.bytes_per_line.get() == 320;
+         h.planes == 1 && h.x_max.get() >= h.x_min.get() &&
+         h.x_max.get() - h.x_min.get() + 1 == pc::kScreenWidth && h.y_max.get() >= h.y_min.get() &&
+         h.y_max.get() - h.y_min.get() + 1 == pc::kScreenHeight && h.bytes_per_line.get() == pc::kScreenWidth;
 }
 
 constexpr PcxHeader ShowPictureHeader() {
@@ -83,15 +84,15 @@ constexpr PcxHeader ShowPictureHeader() {
   h.version = 5;
   h.encoding = 1;
   h.bits_per_pixel = 8;
-  h.x_max.set(319);
-  h.y_max.set(199);
+  h.x_max.set(pc::kScreenWidth - 1);
+  h.y_max.set(pc::kScreenHeight - 1);
   h.h_dpi.set(72);
   h.v_dpi.set(72);
   h.planes = 1;
-  h.bytes_per_line.set(320);
+  h.bytes_per_line.set(pc::kScreenWidth);
   h.palette_info.set(1);
-  h.h_screen.set(320);
-  h.v_screen.set(200);
+  h.h_screen.set(pc::kScreenWidth);
+  h.v_screen.set(pc::kScreenHeight);
   return h;
 }
 

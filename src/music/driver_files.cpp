@@ -1,14 +1,16 @@
 #include "music/driver_files.h"
 
+#include "show/options.h"
+
 namespace music {
 
 const char* DriverFileFor(int16_t card_choice) {
   switch (card_choice) {
-    case 0: return "SB2x.MSE";
-    case 1: return "gus.mse";
-    case 2: return "sb16.mse";
-    case 3: return "sbpro.mse";
-    case 4: return "sb1x.mse";
+    case show::kCardSb2: return "SB2x.MSE";
+    case show::kCardGus: return "gus.mse";
+    case show::kCardSb16: return "sb16.mse";
+    case show::kCardSbPro: return "sbpro.mse";
+    case show::kCardSb1: return "sb1x.mse";
     default: return "";
   }
 }

@@ -6,7 +6,7 @@
 
 namespace music {
 
-// The driver file for a card choice; empty for a choice without one.
+// The driver file for a card choice (show::Card); empty for a choice without one.
 const char* DriverFileFor(int16_t card_choice);
 
 }  // namespace music

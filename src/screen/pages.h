@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace screen {
 
 // A page reference: 64000 bytes, pixel (x, y) at offset y * 320 + x.
 using ScreenPage = uint8_t*;
 
-inline constexpr int kWidth = 320;
-inline constexpr int kHeight = 200;
-inline constexpr uint16_t kPageBytes = 64000;
+inline constexpr int kWidth = pc::kScreenWidth;
+inline constexpr int kHeight = pc::kScreenHeight;
+inline constexpr uint16_t kPageBytes = pc::kScreenBytes;
 // CopyUpperPage leaves the bottom of a page alone: the scroller strip lives there.
 inline constexpr uint16_t kUpperPageBytes = 60000;
 

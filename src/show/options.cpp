@@ -19,12 +19,8 @@ struct Option {
 
 // Tested in this order; each word is also taken with one leading "-".
 constexpr Option kOptions[] = {
-    {"nosound", 1, kNoSoundCard},
-    {"gus", 0, 1},
-    {"sb2", 0, 0},
-    {"sb1", 0, 4},
-    {"sb16", 0, 2},
-    {"sbpro", 0, 3},
+    {"nosound", 1, kNoSoundCard}, {"gus", 0, kCardGus},   {"sb2", 0, kCardSb2},
+    {"sb1", 0, kCardSb1},         {"sb16", 0, kCardSb16}, {"sbpro", 0, kCardSbPro},
 };
 
 void Line(std::string_view text) { pc::WriteLine(text); }

@@ -10,11 +10,21 @@ namespace show {
 
 // 1: no music at all; no engine operation is ever called.
 extern int16_t SoundOff;
-// 0 SB 2.0, 1 GUS, 2 SB 16, 3 SB Pro, 4 SB 1.0, 45 none given, 46 no sound.
+// One of the card choices below.
 extern int16_t CardChoice;
 
-inline constexpr int16_t kNoCardGiven = 45;
-inline constexpr int16_t kNoSoundCard = 46;
+// The values CardChoice takes: the five cards with a driver file (0 to
+// kCardCount - 1), none given yet, and no sound.
+enum Card : int16_t {
+  kCardSb2 = 0,
+  kCardGus = 1,
+  kCardSb16 = 2,
+  kCardSbPro = 3,
+  kCardSb1 = 4,
+  kNoCardGiven = 45,
+  kNoSoundCard = 46,
+};
+inline constexpr int16_t kCardCount = 5;
 
 // Splits at every character of code 32 or less, as DOS does.
 std::vector<std::string> SplitCommandLine(std::string_view line);

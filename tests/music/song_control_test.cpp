@@ -52,7 +52,7 @@ class SongControl : public ::testing::Test {
          {"intro.GDM", "resten.GDM", "blaha.GDM", "SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"})
       fs::copy_file(data / name, Folder() / name);
     show::SoundOff = 0;
-    show::CardChoice = 2;
+    show::CardChoice = show::kCardSb16;
     fakehost::Host() = {};
   }
   void TearDown() override {
@@ -105,7 +105,7 @@ TEST_F(SongControl, StartsAndStopsASongThroughTheTenOperations) {
 
 TEST_F(SongControl, NamesTheDriverFileOfEachCard) {
   const char* files[] = {"SB2x.MSE", "gus.mse", "sb16.mse", "sbpro.mse", "sb1x.mse"};
-  for (int16_t card = 0; card < 5; ++card) {
+  for (int16_t card = 0; card < show::kCardCount; ++card) {
     show::CardChoice = card;
     music::StartSong(3);
     EXPECT_EQ(music::DriverFileName, files[card]);
@@ -157,7 +157,7 @@ TEST_F(SongControl, PullsSafelyBesideTheShowsThread) {
     }
   });
   for (int round = 0; round < 20; ++round) {
-    show::CardChoice = static_cast<int16_t>(round % 5);
+    show::CardChoice = static_cast<int16_t>(round % show::kCardCount);
     music::StartSong(static_cast<int16_t>(1 + round % 3));
     for (int v = 0; v <= 65; v += 5) music::PlaybackVolume(static_cast<uint8_t>(v));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -228,7 +228,7 @@ TEST_P(SongFailure, LeavesTheShowWithoutMusicUntilTheNextSong) {
   EXPECT_EQ(fakehost::Host().audio_opens, fakehost::Host().audio_closes);
 
   fakehost::Host().audio_device = true;
-  show::CardChoice = 4;
+  show::CardChoice = show::kCardSb1;
   music::StartSong(2);
   EXPECT_EQ(TakeTrace().back(), "PlaybackBegin");
 }
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"MissingDriver",
                     [] {
-                      show::CardChoice = 1;
+                      show::CardChoice = show::kCardGus;
                       fs::remove("gus.mse");
                     },
                     {"DriverLoad gus.mse"},

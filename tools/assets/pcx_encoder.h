@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc.h"
+
 namespace pcx {
 
-inline constexpr int kWidth = 320;
-inline constexpr int kHeight = 200;
+inline constexpr int kWidth = pc::kScreenWidth;
+inline constexpr int kHeight = pc::kScreenHeight;
 
 // pixels: 64000 colour indices, row after row; palette: 256 x red, green,
 // blue, 8 bits each.

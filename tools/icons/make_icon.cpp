@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kWidth = 320;
+constexpr int kWidth = pc::kScreenWidth;
 // The planet's square: its ring reaches from x 128 to 300, its top is the
 // picture's top row.
 constexpr int kCutLeft = 126;

@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
 
   record::WavWriter wav;
   if (!r.wav_path.empty()) {
-    wav.Open(r.wav_path, 48000);
+    wav.Open(r.wav_path, pc::kAudioRate);
     options.on_audio = [&wav](const float* samples, std::size_t frames) { wav.Write(samples, frames); };
   }
   record::VideoRecording video;

@@ -148,7 +148,9 @@ bool ParseVideoSize(const std::string& text, int& width, int& height) {
       static_cast<std::size_t>(used) != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])))
     return false;
   // Even sides: 4:2:0 colour halves each.
-  if (w < 320 || h < 200 || w > 7680 || h > 4320 || w % 2 || h % 2) return false;
+  if (w < unsigned{pc::kScreenWidth} || h < unsigned{pc::kScreenHeight} || w > 7680 || h > 4320 || w % 2 ||
+      h % 2)
+    return false;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   return true;
@@ -225,11 +227,20 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, v
   // The container and codecs tried on a moment of black and silence, so that
   // a missing encoder or a container that refuses them is known now, not
   // after the whole show.
-  std::vector<std::string> probe = {
-      ffmpeg_,    "-hide_banner", "-loglevel", "error",       "-nostdin", "-y",         "-f",
-      "rawvideo", "-pix_fmt",     "rgb24",     "-video_size", "64x48",    "-framerate", kFrameRate,
-      "-t",       "0.1",          "-i",        "/dev/zero",   "-f",       "s16le",      "-ar",
-      "48000",    "-ac",          "2",         "-t",          "0.1",      "-i",         "/dev/zero"};
+  std::vector<std::string> probe = {ffmpeg_,       "-hide_banner",
+                                    "-loglevel",   "error",
+                                    "-nostdin",    "-y",
+                                    "-f",          "rawvideo",
+                                    "-pix_fmt",    "rgb24",
+                                    "-video_size", "64x48",
+                                    "-framerate",  kFrameRate,
+                                    "-t",          "0.1",
+                                    "-i",          "/dev/zero",
+                                    "-f",          "s16le",
+                                    "-ar",         std::to_string(pc::kAudioRate),
+                                    "-ac",         "2",
+                                    "-t",          "0.1",
+                                    "-i",          "/dev/zero"};
   const std::vector<std::string> picture = PictureArgs(*format, choice);
   probe.insert(probe.end(), picture.begin(), picture.end());
   probe.insert(probe.end(), format->audio.begin(), format->audio.end());
@@ -240,7 +251,7 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, v
          format->audio[1] + "; its message is above)");
   }
 
-  audio_.OpenTemporary(path, 48000);
+  audio_.OpenTemporary(path, pc::kAudioRate);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
   ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace sound {
 namespace {
 
@@ -180,13 +182,15 @@ std::string Validate(const Fields& f, Profile& p) {
   else
     return At(f.interpolation.line, "interpolation must be none, linear, cubic or sinc");
 
-  // The converter to the host's 48000 Hz only ever raises the rate.
+  // The converter to the host's rate only ever raises the rate.
+  constexpr int kMinRate = 4000, kMaxRate = pc::kAudioRate;
+  const std::string rates = std::to_string(kMinRate) + " to " + std::to_string(kMaxRate);
   if (f.rate.Present()) {
     if (f.voice_time_us.Present())
       return At(f.voice_time_us.line, "\"rate\" and \"voice-time-us\" exclude each other");
     if (f.min_voices.Present()) return At(f.min_voices.line, "\"min-voices\" belongs to \"voice-time-us\"");
-    if (!ParseInt(f.rate.value, 10, v) || v < 4000 || v > 48000)
-      return At(f.rate.line, "rate must be 4000 to 48000");
+    if (!ParseInt(f.rate.value, 10, v) || v < kMinRate || v > kMaxRate)
+      return At(f.rate.line, "rate must be " + rates);
     p.rate = static_cast<int>(v);
     return "";
   }
@@ -202,9 +206,9 @@ std::string Validate(const Fields& f, Profile& p) {
   // The rate must stay in range for every voice count from 0 to 32. A time
   // outside these bounds fails that for any voice count, and is refused
   // before RateFor, whose whole-number rate it would overflow.
-  if (t < 1000000.0 / (48000.0 * 32) || t > 1000000.0 / 4000.0 || p.RateFor(32) < 4000 ||
-      p.RateFor(0) > 48000)
-    return At(f.voice_time_us.line, "voice-time-us gives a rate outside 4000 to 48000");
+  if (t < 1000000.0 / (double{kMaxRate} * 32) || t > 1000000.0 / kMinRate || p.RateFor(32) < kMinRate ||
+      p.RateFor(0) > kMaxRate)
+    return At(f.voice_time_us.line, "voice-time-us gives a rate outside " + rates);
   return "";
 }
 
