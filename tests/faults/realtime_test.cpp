@@ -19,11 +19,11 @@
 #include "run_program.h"
 #include "show_folder.h"
 #include "x_server.h"
+#include "x_session.h"
 
 namespace {
 
 const std::string kProgram = std::string(DRAMOR_BINARY_DIR) + "/dramor";
-const std::string kCloser = std::string(DRAMOR_BINARY_DIR) + "/tests/faults/dramor-close-window";
 
 // A virtual X server of our own for the whole test program.
 class Xvfb : public testing::Environment {
@@ -78,14 +78,16 @@ TEST_P(Interrupted, BySigtermEndsWithTheLogo) {
 TEST_P(Interrupted, ByClosingTheWindowEndsWithTheLogo) {
   SkipWithoutWindow();
   const Moment& m = GetParam();
-  testing_support::ProgramResult closer;
+  // At the moment the close button is pressed, as a window manager sends it.
+  bool closed = false;
   std::thread close([&] {
-    closer =
-        testing_support::RunProgram(kCloser, {std::to_string(m.at_ms), "dramor"}, "", Environment("dummy"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(m.at_ms));
+    const xtest::WindowInfo window = xtest::FindWindow(Xvfb::Display(), "dramor", 5000);
+    closed = window.id != 0 && xtest::RequestClose(Xvfb::Display(), window);
   });
   const auto r = testing_support::RunProgram(kProgram, {"sb16"}, "", Environment("dummy"));
   close.join();
-  EXPECT_EQ(closer.exit_code, 0) << "the window was there to close: " << closer.err;
+  EXPECT_TRUE(closed) << "the window was there to close";
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, faults::LogoText());
