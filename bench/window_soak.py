@@ -8,8 +8,10 @@ fourth run has its standard error closed. A run passes when it ends with exit
 code 0 and the exit logo, and, for a request to end (signal or close), within
 0.5 s of the request: the time from the request to the logo's last line on
 standard output. Esc follows the show's own rules (the curve scroller's Esc
-ends only that scene, and a close follows it 3 s later; Esc during a fade
-waits for the next wait), so its figure is reported, not held to 0.5 s.
+ends only that scene; one typed during a fade goes to the next reader of the
+keyboard), so its figure is reported, not held to 0.5 s; where it has not
+ended the show 3 s later, the close button follows ("esc+close"), and that
+request is held to 0.5 s.
 """
 import argparse
 import os
@@ -73,9 +75,16 @@ def one_run(i, build, display, tmp, results):
         subprocess.run([os.path.join(build, "tests/faults/dramor-close-window"), "0", "dramor"], env=env)
     else:
         subprocess.run(["xdotool", "search", "--name", "^dramor$", "windowfocus", "--sync", "key", "Escape"],
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if scene == "CurveScroller":
-            time.sleep(3)
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        # Where the Esc does not end the show (the curve scroller's Esc ends
+        # that scene only; one typed during a fade goes to the next reader),
+        # the close button follows: the run must still end at that request.
+        for _ in range(300):
+            if proc.poll() is not None or b"=dramor=" in open(out_path, "rb").read():
+                break
+            time.sleep(0.01)
+        else:
+            action = "esc+close"
             requested = time.monotonic()
             subprocess.run([os.path.join(build, "tests/faults/dramor-close-window"), "0", "dramor"], env=env)
     logo_at = None
@@ -121,12 +130,12 @@ def main():
         xvfb.terminate()
         shutil.rmtree(tmp, ignore_errors=True)
     failed = 0
-    print(f"{'run':>3} {'scene':<14} {'at s':>7} {'request':<6} {'stderr':<7} {'code':>4} {'logo after':>10}")
+    print(f"{'run':>3} {'scene':<14} {'at s':>7} {'request':<9} {'stderr':<7} {'code':>4} {'logo after':>10}")
     for i, scene, at, action, closed, code, latency in sorted(results):
         ok = code == 0 and latency is not None and (action == "esc" or latency <= LIMIT)
         failed += not ok
         shown = f"{latency * 1000:.0f} ms" if latency is not None else "none"
-        print(f"{i:>3} {scene:<14} {at:>7} {action:<6} {'closed' if closed else 'open':<7} {code:>4} {shown:>10}"
+        print(f"{i:>3} {scene:<14} {at:>7} {action:<9} {'closed' if closed else 'open':<7} {code:>4} {shown:>10}"
               f"{'' if ok else '   FAILED'}")
     requests = [r[6] for r in results if r[3] != "esc" and r[6] is not None]
     if requests:

@@ -5,6 +5,7 @@
 // not wait.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <time.h>
 
 #include <atomic>
 #include <mutex>
@@ -30,9 +31,34 @@ SDL_AudioDeviceID device = 0;
 std::thread opener;
 std::atomic<bool> failed{false};
 
+// A device that takes audio faster than it plays it (ALSA's null device)
+// would spin the audio thread at full speed, rendering music nobody hears
+// and taking a core from the show. The callback keeps the device no more
+// than this far ahead of the clock; a real device's buffer is far shorter,
+// so it never waits there.
+constexpr int64_t kMostAheadNs = 250000000;
+int64_t first_pull_ns = -1;
+uint64_t frames_pulled = 0;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 void Fill(void*, Uint8* stream, int bytes) {
-  pc::PullAudio(reinterpret_cast<float*>(stream),
-                static_cast<std::size_t>(bytes) / (pc::kAudioChannels * sizeof(float)));
+  const auto frames = static_cast<std::size_t>(bytes) / (pc::kAudioChannels * sizeof(float));
+  const int64_t now = MonotonicNs();
+  if (first_pull_ns < 0) first_pull_ns = now;
+  const int64_t ahead =
+      static_cast<int64_t>(frames_pulled * 1000000000 / pc::kAudioRate) - (now - first_pull_ns);
+  if (ahead > kMostAheadNs) {
+    const int64_t wait = ahead - kMostAheadNs;
+    const timespec pause{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+    nanosleep(&pause, nullptr);
+  }
+  frames_pulled += frames;
+  pc::PullAudio(reinterpret_cast<float*>(stream), frames);
 }
 
 // ALSA's library prints its own complaints (no card, an unknown PCM) on
@@ -70,6 +96,8 @@ bool OpenDevice() {
   // No changes allowed: SDL converts to whatever the device takes, so the
   // engine always renders the one format.
   SDL_AudioSpec have{};
+  first_pull_ns = -1;
+  frames_pulled = 0;
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return false;
   SDL_PauseAudioDevice(device, 0);
