@@ -47,9 +47,11 @@ encode() {
   printf '%-18s %8.1f MB  %6.1f s' "$1" "$(echo "$(stat -c %s "$out") / 1000000" | bc -l)" "$(echo "$t1 - $t0" | bc -l)"
 }
 
+# Frames are paired by their number (setpts=N): the containers round their
+# time stamps differently, and pairing by time would compare neighbours.
 psnr() {  # file reference first last
   ffmpeg -hide_banner -nostdin -i "$1" -i "$2" -lavfi \
-    "[0:v]trim=start_frame=$3:end_frame=$4,setpts=PTS-STARTPTS,scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];[1:v]trim=start_frame=$3:end_frame=$4,setpts=PTS-STARTPTS,format=gbrp[b];[a][b]psnr" \
+    "[0:v]trim=start_frame=$3:end_frame=$4,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];[1:v]trim=start_frame=$3:end_frame=$4,setpts=N,format=gbrp[b];[a][b]psnr" \
     -f null - 2>&1 | sed -n 's/.*PSNR r:\([^ ]*\) g:\([^ ]*\) b:\([^ ]*\).*/r \1 g \2 b \3/p'
 }
 

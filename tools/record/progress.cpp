@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ constexpr auto kRedraw = std::chrono::milliseconds(250);
 
 std::string Clock(double seconds) {
   if (seconds < 0) seconds = 0;
-  const int s = static_cast<int>(seconds);
+  const int s = static_cast<int>(std::ceil(seconds));
   char text[32];
   std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
   return text;
