@@ -35,9 +35,6 @@ namespace pc {
 
 // ---- The picture ---------------------------------------------------------------
 
-inline constexpr int kDacEntries = 256;
-inline constexpr std::size_t kDacBytes = 3 * kDacEntries;
-
 // A picture as the monitor scans it out at the start of a retrace.
 struct Picture {
   static constexpr int kWidth = kScreenWidth;

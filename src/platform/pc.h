@@ -23,6 +23,9 @@ namespace pc {
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr std::size_t kScreenBytes = kScreenWidth * kScreenHeight;
+// The colour registers: 256 entries of red, green and blue.
+inline constexpr int kDacEntries = 256;
+inline constexpr std::size_t kDacBytes = 3 * kDacEntries;
 inline constexpr uint8_t kGraphicsMode = 0x13;
 inline constexpr uint8_t kTextMode = 3;
 

@@ -104,7 +104,7 @@ void Boxes() {
   const double t = CurveTurn;
   for (int k = kFirstBox; k <= kLastBox; ++k) {
     // Looked at once a box, so a key is seen within the frame it comes in.
-    if (pc::KeyPressed() && pc::ReadKey() == 27) LeaveRequested = true;
+    if (pc::KeyPressed() && pc::ReadKey() == pc::kKeyEsc) LeaveRequested = true;
     const double p = CurvePhase;
     const double along = CurveTable[k].Along, across = CurveTable[k].Across;
     // The integer centre first, then the terms in this order: each sum is

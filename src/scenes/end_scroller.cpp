@@ -19,7 +19,6 @@ bool TextEnded = false;
 namespace {
 
 constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kEscMake = 1;
 
 // One line, its line feed drawn as its last glyph. A last line without a line
 // feed ends at the end of the text, and glyphs beyond the width are read but
@@ -71,7 +70,7 @@ void EndScroller() {
     screen::AwaitRetrace();
     // The controller's port, not the key buffer: Esc counts only while it is
     // held down and no other key event has come since.
-    if (pc::PortIn(0x60) == kEscMake) break;
+    if (pc::PortIn(0x60) == pc::kScanEsc) break;
     if (TextEnded) break;
   }
   EndSong(10);

@@ -5,7 +5,7 @@
 
 namespace screen {
 
-uint8_t TargetPalette[768] = {};
+uint8_t TargetPalette[pc::kDacBytes] = {};
 
 void SetFixedColors() {
   // Written as full bytes: the DAC keeps the low 6 bits, so 255 shows as 63
@@ -19,7 +19,7 @@ void SetFixedColors() {
 void InitTitlePalette() {
   // i, i, i for every entry: under the 6-bit rule a grey ramp that repeats
   // every 64 entries.
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < pc::kDacEntries; ++i) {
     const auto v = static_cast<uint8_t>(i);
     SetDacColor(v, v, v, v);
   }
@@ -27,7 +27,7 @@ void InitTitlePalette() {
 }
 
 void CaptureTargetPalette() {
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < pc::kDacEntries; ++i) {
     GetDacColor(static_cast<uint8_t>(i), TargetPalette[i * 3], TargetPalette[i * 3 + 1],
                 TargetPalette[i * 3 + 2]);
   }
@@ -35,18 +35,18 @@ void CaptureTargetPalette() {
 
 void BlackPalette() {
   AwaitRetrace();
-  for (int i = 0; i < 256; ++i) SetDacColor(static_cast<uint8_t>(i), 0, 0, 0);
+  for (int i = 0; i < pc::kDacEntries; ++i) SetDacColor(static_cast<uint8_t>(i), 0, 0, 0);
 }
 
 void ZeroPalette() {
   pc::PortOut(0x3C8, 0);
-  for (int i = 0; i < 768; ++i) pc::PortOut(0x3C9, 0);
+  for (std::size_t i = 0; i < pc::kDacBytes; ++i) pc::PortOut(0x3C9, 0);
 }
 
 // The fades keep no copy of where they started: each step reads every entry
 // back from the DAC and moves it one level.
 void FadeOutStep() {
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < pc::kDacEntries; ++i) {
     uint8_t c[3];
     GetDacColor(static_cast<uint8_t>(i), c[0], c[1], c[2]);
     for (uint8_t& v : c) {
@@ -57,7 +57,7 @@ void FadeOutStep() {
 }
 
 void FadeInStep() {
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < pc::kDacEntries; ++i) {
     uint8_t c[3];
     GetDacColor(static_cast<uint8_t>(i), c[0], c[1], c[2]);
     for (int k = 0; k < 3; ++k) {

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace screen {
 
 // What fade-ins climb toward: 256 entries of red, green, blue (0 to 63).
-extern uint8_t TargetPalette[768];
+extern uint8_t TargetPalette[pc::kDacBytes];
 
 void InitTitlePalette();
 void CaptureTargetPalette();

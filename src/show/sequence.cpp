@@ -29,7 +29,7 @@ void WaitOrAbort(int16_t ms) {
   for (int16_t step = 0; step < ms; ++step) {
     pc::Delay(1);
     // At most one key a step: keys typed ahead are taken one a millisecond.
-    if (pc::KeyPressed() && pc::ReadKey() == 27) {
+    if (pc::KeyPressed() && pc::ReadKey() == pc::kKeyEsc) {
       ExitToText();
       pc::Exit(0);
     }

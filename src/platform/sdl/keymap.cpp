@@ -15,7 +15,7 @@ struct KeyCode {
 // Home, right Ctrl and Alt, keypad Enter and /) send E0h before their code;
 // port 60h ends on the second byte, which is the one kept here.
 constexpr KeyCode kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01},
+    {SDL_SCANCODE_ESCAPE, pc::kScanEsc},
     {SDL_SCANCODE_1, 0x02},
     {SDL_SCANCODE_2, 0x03},
     {SDL_SCANCODE_3, 0x04},
