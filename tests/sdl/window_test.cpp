@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -77,7 +81,8 @@ TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.back(), '\n');
     EXPECT_EQ(run.err.rfind("dramor: no display to open a window on " + c.reason, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("; record the show instead: dramor-record --video FILE nosound"),
+    // Started from its own folder, the recorder beside it is ./dramor-record.
+    EXPECT_NE(run.err.find("; record the show instead: ./dramor-record --video FILE nosound"),
               std::string::npos)
         << run.err;
   }
@@ -115,10 +120,29 @@ class WindowTest : public testing::Test {
     std::replace(name.begin(), name.end(), '/', '-');
     dir_ = testing_support::MakeScratchDir(name);
     trace_ = dir_ + "/trace.txt";
-    ASSERT_TRUE(child_.Start(kProgram, {"nosound"},
-                             {"DISPLAY=" + x_.Display(), "DRAMOR_TRACE=" + trace_, "WAYLAND_DISPLAY",
-                              "SDL_VIDEODRIVER", render_driver},
-                             out_.empty() ? dir_ + "/out.txt" : out_, dir_ + "/err.txt"));
+    std::vector<std::string> changes = {"DISPLAY=" + x_.Display(), "DRAMOR_TRACE=" + trace_,
+                                        "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", render_driver};
+    const std::vector<std::string> more = MoreEnvironment();
+    changes.insert(changes.end(), more.begin(), more.end());
+    ASSERT_TRUE(
+        child_.Start(kProgram, {word_}, changes, out_.empty() ? dir_ + "/out.txt" : out_, dir_ + "/err.txt"));
+  }
+
+  // Presses a key in the window, as the user would.
+  void Press(const xtest::WindowInfo& window, const std::string& key) {
+    const std::string command = "DISPLAY=" + x_.Display() + " xdotool windowfocus --sync " +
+                                std::to_string(window.id) + " key " + key;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // The number of the last retrace in the trace so far.
+  int LastFrame() const {
+    int last = -1;
+    for (const std::string& line : testing_support::ReadLines(trace_)) {
+      const std::size_t at = line.find(" Frame ");
+      if (at != std::string::npos) last = std::stoi(line.substr(at + 7));
+    }
+    return last;
   }
 
   // The window is up once the title sequence has begun.
@@ -135,10 +159,14 @@ class WindowTest : public testing::Test {
     EXPECT_EQ(xtest::WaitForTrace(trace_, "Scene CurveScroller", 0), "") << "ended within the title";
   }
 
+  // More changes to the program's environment, once dir_ is made.
+  virtual std::vector<std::string> MoreEnvironment() const { return {}; }
+
   testing_support::XServer x_;
   xtest::Child child_;
   std::string dir_, trace_;
   std::string out_;  // standard output, when not a file in dir_
+  std::string word_ = "nosound";
 };
 
 // Each way of drawing: the program's own choice (here, without a GPU, its
@@ -333,6 +361,240 @@ TEST_F(WindowTest, CtrlCEndsTheShowThroughTheExitScreen) {
 TEST_F(WindowTest, SigtermEndsTheShowThroughTheExitScreen) {
   ASSERT_NE(WaitForWindow().id, 0u);
   ::kill(child_.Pid(), SIGTERM);
+  ExpectEndThroughTheExitScreen();
+}
+
+// ---- The host's own keys ------------------------------------------------------------
+
+bool HaveXdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
+
+// An 8-bit indexed PNG: its pixels and its palette.
+struct IndexedPng {
+  int width = 0, height = 0;
+  std::string pixels, palette;
+};
+
+uint32_t Be32(const std::string& b, std::size_t at) {
+  return uint32_t{static_cast<uint8_t>(b[at])} << 24 | uint32_t{static_cast<uint8_t>(b[at + 1])} << 16 |
+         uint32_t{static_cast<uint8_t>(b[at + 2])} << 8 | uint32_t{static_cast<uint8_t>(b[at + 3])};
+}
+
+bool ReadIndexedPng(const std::string& file, IndexedPng& png) {
+  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  std::string idat;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = Be32(file, at);
+    const std::string type = file.substr(at + 4, 4), data = file.substr(at + 8, length);
+    if (type == "IHDR") {
+      png.width = static_cast<int>(Be32(data, 0));
+      png.height = static_cast<int>(Be32(data, 4));
+      if (data[8] != 8 || data[9] != 3) return false;  // 8-bit, indexed
+    } else if (type == "PLTE") {
+      png.palette = data;
+    } else if (type == "IDAT") {
+      idat += data;
+    }
+    at += 12 + length;
+  }
+  const std::size_t row = static_cast<std::size_t>(png.width) + 1;
+  std::string raw(row * static_cast<std::size_t>(png.height), '\0');
+  uLongf size = raw.size();
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.data()),
+                 idat.size()) != Z_OK ||
+      size != raw.size())
+    return false;
+  for (int y = 0; y < png.height; ++y) {
+    if (raw[y * row] != 0) return false;  // the screenshot's rows are unfiltered
+    png.pixels += raw.substr(y * row + 1, static_cast<std::size_t>(png.width));
+  }
+  return true;
+}
+
+// With a pictures folder of its own.
+class ScreenshotWindowTest : public WindowTest {
+ protected:
+  std::vector<std::string> MoreEnvironment() const override {
+    std::filesystem::create_directory(dir_ + "/pictures");
+    return {"XDG_PICTURES_DIR=" + dir_ + "/pictures"};
+  }
+};
+
+TEST_F(ScreenshotWindowTest, F12SavesTheRecordersFrameOfThatMomentAsAnIndexedPng) {
+  if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  // Within the title's first fades, where every retrace shows other colours.
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame 60", kShowTimeoutMs), "");
+  const int before = LastFrame();
+  Press(window, "F12");
+  std::string err;
+  for (int i = 0; i < 200 && err.find('\n') == std::string::npos; ++i) {
+    err = ReadFile(dir_ + "/err.txt");
+    if (err.find('\n') == std::string::npos) ::usleep(20000);
+  }
+  const int after = LastFrame();
+  const std::string said = "dramor: screenshot saved as ";
+  ASSERT_EQ(err.rfind(said + dir_ + "/pictures/dramor-", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::string file = err.substr(said.size(), err.find('\n') - said.size());
+  EXPECT_EQ(file.substr(file.size() - 4), ".png");
+  IndexedPng png;
+  ASSERT_TRUE(ReadIndexedPng(ReadFile(file), png)) << file;
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 200);
+  ASSERT_EQ(png.palette.size(), 768u);
+
+  // The recorder, for the same time of day, shows that picture at the
+  // retrace of that moment, give or take one. The window's show started its
+  // title a little later than the recorder's (opening the window takes a few
+  // retraces), so its retrace n shows what the recorder shows at n less that lag.
+  const std::string seed_line = xtest::WaitForTrace(trace_, "Seed ", 0);
+  const std::string start =
+      StartFromSeed(static_cast<uint32_t>(std::stoul(seed_line.substr(seed_line.rfind(' ') + 1))));
+  ASSERT_NE(start, "") << seed_line;
+  const std::string frames = dir_ + "/frames", recorded = dir_ + "/recorded.txt";
+  const int first = std::max(0, before - 30);
+  const auto rec =
+      testing_support::RunProgram(kRecorder, {"--start", start, "--trace", recorded, "--frames",
+                                              std::to_string(first) + "-" + std::to_string(after + 1),
+                                              "--frames-dir", frames, "nosound"});
+  ASSERT_EQ(rec.exit_code, 0) << rec.err;
+  auto title_at = [](const std::string& trace) {
+    for (const std::string& line : testing_support::ReadLines(trace))
+      if (line.find(" Scene TitleSequence") != std::string::npos) return std::stoll(line) / 1e6;
+    return -1.0;
+  };
+  const double lag = (title_at(trace_) - title_at(recorded)) * 25175000 / 359200;  // in retraces
+  ASSERT_GE(lag, 0);
+  int matched = -1;
+  for (int n = after + 1; n >= first && matched < 0; --n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06d.raw", n);
+    const std::string raw = ReadFile(frames + name);
+    ASSERT_EQ(raw.size(), pc::kScreenBytes + 768);
+    std::string palette;
+    for (std::size_t i = 0; i < 768; ++i)
+      palette += static_cast<char>(pc::DacTo8Bit(static_cast<uint8_t>(raw[pc::kScreenBytes + i])));
+    if (raw.compare(0, pc::kScreenBytes, png.pixels) == 0 && palette == png.palette) matched = n;
+  }
+  ASSERT_GE(matched, 0) << "no recorder frame from " << first << " to " << after + 1 << " is the PNG";
+  EXPECT_GE(matched, before - lag - 1)
+      << "F12 between retraces " << before << " and " << after << ", lag " << lag;
+  EXPECT_LE(matched, after - lag + 1)
+      << "F12 between retraces " << before << " and " << after << ", lag " << lag;
+  // Its pixels are the show's: the title's glyphs are on it.
+  EXPECT_GT(std::count_if(png.pixels.begin(), png.pixels.end(), [](char c) { return c != 0; }), 100);
+
+  ::kill(child_.Pid(), SIGINT);
+  EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0);
+  // Said again after the exit logo, which the clear of the exit screen would have wiped.
+  EXPECT_EQ(ReadFile(dir_ + "/err.txt"), err + err);
+}
+
+// Pause stops the whole machine: no retrace reaches the window, the music
+// device gets only silence, and the show's clock stands, so that the show
+// goes on exactly where it was and plays as long as without the pause.
+// With the music of the Sound Blaster 16, played into a file by SDL's disk
+// audio driver, at the pace of a real device.
+class PauseWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    word_ = "sb16";
+    WindowTest::SetUp();
+  }
+  std::vector<std::string> MoreEnvironment() const override {
+    return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir_ + "/audio.raw"};
+  }
+};
+
+TEST_F(PauseWindowTest, PauseStopsTheWholeMachineUntilPressedAgain) {
+  if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
+  const std::string audio = dir_ + "/audio.raw";
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame 200", kShowTimeoutMs), "");
+  const auto wall_start = std::chrono::steady_clock::now();
+  Press(window, "Pause");
+  // What was on its way when the key came has arrived after a moment.
+  ::usleep(400000);
+  const int frame = LastFrame();
+  const std::size_t heard = ReadFile(audio).size();
+  ::usleep(1500000);
+  EXPECT_EQ(LastFrame(), frame) << "no retrace while paused";
+  const std::string during = ReadFile(audio).substr(heard);
+  EXPECT_GT(during.size(), 48000u) << "the device goes on, with silence";
+  EXPECT_EQ(during.find_first_not_of('\0'), std::string::npos) << "only silence while paused";
+  const std::string music = ReadFile(audio).substr(0, heard);
+  EXPECT_NE(music.find_first_not_of('\0'), std::string::npos) << "music before the pause";
+  Press(window, "Pause");
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Scene CurveScroller", kShowTimeoutMs), "");
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  EXPECT_NE(ReadFile(audio).substr(heard + during.size()).find_first_not_of('\0'), std::string::npos)
+      << "music again after it";
+
+  // The show's clock: from retrace 200 to the curve scroller took as long as
+  // in the recorder, pause or not, and every retrace from there came in turn,
+  // none skipped after the pause.
+  const auto rec = testing_support::RunProgram(kRecorder, {"--trace", dir_ + "/recorded.txt", "sb16"});
+  ASSERT_EQ(rec.exit_code, 0) << rec.err;
+  auto at = [](const std::string& trace, const std::string& event) {
+    for (const std::string& line : testing_support::ReadLines(trace)) {
+      const std::size_t space = line.find(' ');
+      if (line.compare(space + 1, std::string::npos, event) == 0)
+        return std::stoll(line.substr(0, space)) / 1e6;
+    }
+    return -1.0;
+  };
+  const std::string recorded = dir_ + "/recorded.txt";
+  const double shown = at(trace_, "Scene CurveScroller") - at(trace_, "Frame 200");
+  const double played = at(recorded, "Scene CurveScroller") - at(recorded, "Frame 200");
+  // The window's show runs a few retraces late over the title's volume ramps
+  // and song changes, pause or not (70 ms here); a pause that leaked into the
+  // show's clock would add its 1.9 s.
+  EXPECT_NEAR(shown, played, 0.25);
+  EXPECT_GT(wall, played + 1.5) << "the pause took its time on the wall clock";
+  int expected = 200;
+  for (const std::string& line : testing_support::ReadLines(trace_)) {
+    const std::size_t f = line.find(" Frame ");
+    if (f == std::string::npos || std::stoi(line.substr(f + 7)) < 200) continue;
+    EXPECT_EQ(std::stoi(line.substr(f + 7)), expected) << "retraces in turn";
+    expected = std::stoi(line.substr(f + 7)) + 1;
+  }
+  ::kill(child_.Pid(), SIGINT);
+  EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0);
+}
+
+// Without an audio device the show says so once while it plays; the exit
+// screen's clear wipes the terminal, so the line is said once more after the
+// logo.
+class NoAudioWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    word_ = "sb16";
+    WindowTest::SetUp();
+  }
+  std::vector<std::string> MoreEnvironment() const override { return {"SDL_AUDIODRIVER=no-such-driver"}; }
+};
+
+TEST_F(NoAudioWindowTest, TheNoMusicLineIsSaidAgainAfterTheLogo) {
+  ASSERT_NE(WaitForWindow().id, 0u);
+  const std::string line = "dramor: no music: no audio device\n";
+  for (int i = 0; i < 250 && ReadFile(dir_ + "/err.txt") != line; ++i) ::usleep(20000);
+  EXPECT_EQ(ReadFile(dir_ + "/err.txt"), line) << "said once while the show runs";
+  ::kill(child_.Pid(), SIGINT);
+  EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0);
+  EXPECT_EQ(ReadFile(dir_ + "/out.txt"), LogoText());
+  EXPECT_EQ(ReadFile(dir_ + "/err.txt"), line + line);
+}
+
+// Ctrl+C while paused still ends the show through its exit screen.
+TEST_F(WindowTest, CtrlCWhilePausedEndsTheShowThroughTheExitScreen) {
+  if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  Press(window, "Pause");
+  ::usleep(200000);
+  ::kill(child_.Pid(), SIGINT);
   ExpectEndThroughTheExitScreen();
 }
 

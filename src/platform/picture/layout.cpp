@@ -4,9 +4,38 @@
 
 namespace picture {
 
-Layout LayoutFor(int drawable_width, int drawable_height) {
+namespace {
+
+// The largest picture of whole scales (sx, sy) that fits, with sy the whole
+// number just below or above 1.2 sx; false when none does.
+bool IntegerLayout(int drawable_width, int drawable_height, Layout& layout) {
+  long long best_area = 0;
+  for (int sx = 1; sx * pc::kScreenWidth <= drawable_width; ++sx) {
+    const int below = sx * kShownHeight / pc::kScreenHeight;  // floor(1.2 sx)
+    for (int sy : {below, below + 1}) {
+      if (sy < 1 || sy * pc::kScreenHeight > drawable_height) continue;
+      const long long area = static_cast<long long>(sx) * sy;
+      if (area <= best_area) continue;
+      best_area = area;
+      layout.scale_x = sx;
+      layout.scale_y = sy;
+    }
+  }
+  if (best_area == 0) return false;
+  Rect& r = layout.picture;
+  r.w = pc::kScreenWidth * layout.scale_x;
+  r.h = pc::kScreenHeight * layout.scale_y;
+  r.x = (drawable_width - r.w) / 2;
+  r.y = (drawable_height - r.h) / 2;
+  return true;
+}
+
+}  // namespace
+
+Layout LayoutFor(int drawable_width, int drawable_height, Scaling scaling) {
   Layout layout;
   if (drawable_width <= 0 || drawable_height <= 0) return layout;
+  if (scaling == Scaling::kInteger && IntegerLayout(drawable_width, drawable_height, layout)) return layout;
   Rect& r = layout.picture;
   // Whichever side is the tighter one fixes the size; the other side is
   // rounded to the nearest pixel and the leftover split into two bars.
@@ -25,8 +54,9 @@ Layout LayoutFor(int drawable_width, int drawable_height) {
   // The largest whole scale that does not exceed the area on each axis: the
   // smooth fit then only stretches by less than one source pixel, so edges
   // stay sharp with at most one blended pixel row between two source pixels.
-  layout.scale_x = std::max(1, r.w / pc::kScreenWidth);
-  layout.scale_y = std::max(1, r.h / pc::kScreenHeight);
+  const bool smooth = scaling == Scaling::kSmooth;
+  layout.scale_x = smooth ? 1 : std::max(1, r.w / pc::kScreenWidth);
+  layout.scale_y = smooth ? 1 : std::max(1, r.h / pc::kScreenHeight);
   return layout;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/subsystems.h"
 
 namespace sdlhost {
@@ -27,6 +28,7 @@ namespace host {
 namespace {
 
 SDL_AudioDeviceID device = 0;
+bool paused = false;  // the show's clock is paused; both under Subsystems()
 // Opens the device beside the show: the show's thread never waits for it.
 std::thread opener;
 std::atomic<bool> failed{false};
@@ -100,7 +102,7 @@ bool OpenDevice() {
   frames_pulled = 0;
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return false;
-  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(device, paused ? 1 : 0);
   return true;
 }
 
@@ -129,3 +131,14 @@ void AudioClose() {
 }
 
 }  // namespace host
+
+namespace sdlhost {
+
+void PauseAudio(bool pause) {
+  const std::lock_guard lock(Subsystems());
+  host::paused = pause;
+  // A paused device calls for no samples: the engine stands where it was.
+  if (host::device != 0) SDL_PauseAudioDevice(host::device, pause ? 1 : 0);
+}
+
+}  // namespace sdlhost

@@ -1,5 +1,6 @@
 // The host functions of the real-time SDL host: a monotonic clock with
-// absolute sleeps, the window behind the video mode, and the snapshots.
+// absolute sleeps that a pause holds, the window behind the video mode, and
+// the snapshots.
 #include <time.h>
 
 #include <cerrno>
@@ -12,26 +13,24 @@
 #include "platform/host.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/main_loop.h"
+#include "platform/sdl/messages.h"
+#include "platform/sdl/recorder_hint.h"
+#include "platform/sdl/show_clock.h"
 
 namespace sdlhost {
 namespace {
 
 constexpr int64_t kNsPerSecond = 1000000000;
 
-timespec start_monotonic{};
 int64_t start_time_of_day = 0;
 // DRAMOR_TRACE names a file for the event trace; written by the show's
 // thread only, flushed per line so that a watcher sees each event at once.
 std::FILE* trace_file = nullptr;
 
-int64_t Since(const timespec& a, const timespec& b) {
-  return (static_cast<int64_t>(b.tv_sec) - a.tv_sec) * kNsPerSecond + (b.tv_nsec - a.tv_nsec);
-}
-
 }  // namespace
 
 void StartClock() {
-  clock_gettime(CLOCK_MONOTONIC, &start_monotonic);
+  TheShowClock().Start();
   timespec wall{};
   clock_gettime(CLOCK_REALTIME, &wall);
   std::tm local{};
@@ -48,24 +47,9 @@ void StartClock() {
 
 namespace host {
 
-int64_t Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return sdlhost::Since(sdlhost::start_monotonic, now);
-}
+int64_t Now() { return sdlhost::TheShowClock().Now(); }
 
-void WaitUntil(int64_t t) {
-  // An absolute deadline: a wake-up that comes late does not shift the next.
-  timespec at = sdlhost::start_monotonic;
-  at.tv_sec += static_cast<time_t>(t / sdlhost::kNsPerSecond);
-  at.tv_nsec += static_cast<long>(t % sdlhost::kNsPerSecond);
-  if (at.tv_nsec >= sdlhost::kNsPerSecond) {
-    at.tv_nsec -= sdlhost::kNsPerSecond;
-    ++at.tv_sec;
-  }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-  }
-}
+void WaitUntil(int64_t t) { sdlhost::TheShowClock().WaitUntil(t); }
 
 void Retrace(uint64_t, const pc::Picture& picture) {
   if (picture.mode == pc::kGraphicsMode) sdlhost::PublishPicture(picture);
@@ -81,8 +65,8 @@ void VideoModeChanged(uint8_t mode) {
   if (sdlhost::OpenWindow(error)) return;
   // Asked to end while the window was opening: the exit screen, as in a wait.
   if (pc::AbortRequested()) pc::CheckAbortRequest();
-  WriteMessage("dramor: " + error + "; record the show instead: dramor-record --video FILE " +
-               (pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
+  WriteMessage("dramor: " + error + "; record the show instead: " + sdlhost::RecorderCommand() +
+               " --video FILE " + (pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
   pc::Exit(1);
 }
 
@@ -99,9 +83,13 @@ int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
 std::string ProgramPath() { return "/proc/self/exe"; }
 
 bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
-bool ClearText() { return pc::terminal::Clear(); }
+bool ClearText() {
+  // The clear wipes what was said so far: it is said again after the logo.
+  sdlhost::TextScreenBack();
+  return pc::terminal::Clear();
+}
 // The text goes out by write(2) as it is written: nothing waits in a buffer.
 bool FlushText() { return true; }
-void WriteMessage(std::string_view line) { pc::terminal::Message(line); }
+void WriteMessage(std::string_view line) { sdlhost::SayLine(line); }
 
 }  // namespace host

@@ -3,12 +3,19 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/main_loop.h"
+#include "platform/sdl/messages.h"
+#include "platform/sdl/settings.h"
+#include "platform/sdl/show_clock.h"
 #include "platform/sdl/signals.h"
 #include "platform/standard_streams.h"
 #include "show/sequence.h"
@@ -27,11 +34,17 @@ int main(int argc, char** argv) {
   }
   sdlhost::StartClock();
   pc::SetCommandLine(argc, argv);
+  std::vector<std::string> complaints;
+  sdlhost::SetTheSettings(sdlhost::ReadSettings(&std::getenv, complaints));
+  for (const std::string& line : complaints) sdlhost::Message(line);
+  // The music stops and goes on with the show's clock.
+  sdlhost::TheShowClock().OnPause([](bool paused) { sdlhost::PauseAudio(paused); });
   // Ctrl+C is the show's (it ends the show through its exit screen), not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::thread show([] { sdlhost::ShowEnded(pc::RunShow(&show::Main)); });
   const int code = sdlhost::RunMainLoop();
   show.join();
+  sdlhost::RepeatMessages();
   SDL_Quit();
   return code;
 }

@@ -12,6 +12,9 @@
 
 #include "platform/abort_request.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/messages.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/show_clock.h"
 #include "platform/sdl/snapshot_mailbox.h"
 #include "platform/sdl/subsystems.h"
 #include "platform/sdl/window.h"
@@ -130,10 +133,10 @@ class WindowLoop {
       return shared.request == Request::kClose || shared.show_ended;
     }
     switch (event.type) {
-      case SDL_QUIT: pc::RequestAbort(); break;
+      case SDL_QUIT: EndShow(); break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: pc::RequestAbort(); break;
+          case SDL_WINDOWEVENT_CLOSE: EndShow(); break;
           case SDL_WINDOWEVENT_ENTER: {
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
@@ -166,15 +169,45 @@ class WindowLoop {
     return false;
   }
 
+  // A paused show goes on first, so that it can see the request and end.
+  static void EndShow() {
+    TheShowClock().Resume();
+    pc::RequestAbort();
+  }
+
+  // F12: the picture of the last retrace as a PNG, named on standard error.
+  void Screenshot() {
+    if (mailbox.TakeNewest() && window_.SetPicture(mailbox.Front())) window_.Present();
+    if (!window_.HasPicture()) return;
+    std::string error;
+    const std::string path = SaveScreenshot(mailbox.Front(), error);
+    Message(path.empty() ? error : "screenshot saved as " + path);
+  }
+
+  // The host's own keys (fullscreen, screenshot, pause): the show never sees
+  // them, nor their release. True when the key was one of them.
+  bool HostKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool fullscreen = IsFullscreenToggle(code, key.keysym.mod);
+    if (!fullscreen && code != SDL_SCANCODE_F12 && code != SDL_SCANCODE_PAUSE) return false;
+    swallowed_.insert(code);
+    if (key.repeat) return true;
+    if (fullscreen)
+      window_.ToggleFullscreen();
+    else if (code == SDL_SCANCODE_F12)
+      Screenshot();
+    else
+      TheShowClock().TogglePause();
+    return true;
+  }
+
   void Key(const SDL_KeyboardEvent& key) {
     const SDL_Scancode code = key.keysym.scancode;
     if (key.type == SDL_KEYDOWN) {
-      if (IsFullscreenToggle(code, key.keysym.mod)) {
-        // Its release must not reach the show either.
-        swallowed_.insert(code);
-        if (!key.repeat) window_.ToggleFullscreen();
-        return;
-      }
+      if (HostKey(key)) return;
+      // A paused machine takes no keys (their releases still reach it, so
+      // none stays down).
+      if (TheShowClock().Paused()) return;
       // A held key repeats as the PC keyboard's typematic repeat does, at the
       // host's rate: its make code reaches port 60h again and its character
       // the BIOS buffer (dropped when the buffer is full).

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/picture/layout.h"
+#include "platform/sdl/settings.h"
 
 namespace sdlhost {
 
@@ -70,7 +71,7 @@ void RendererPresenter::PictureChanged(const uint32_t* argb) {
 void RendererPresenter::Present(const uint32_t* argb, bool*, bool) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const picture::Layout layout = picture::LayoutFor(w, h);
+  const picture::Layout layout = picture::LayoutFor(w, h, TheSettings().scaling);
   const bool draw =
       argb && picture_ && layout.picture.w > 0 && EnsureSharpTexture(layout.scale_x, layout.scale_y);
   if (draw && sharp_stale_) {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/host.h"
+#include "platform/sdl/show_clock.h"
 
 namespace sdlhost {
 namespace {
@@ -16,8 +17,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // Async-signal-safe: lock-free atomics, signal() and raise() only.
 void OnSignal(int sig) {
   if (requests.fetch_add(1) == 0) {
-    // The show's next wait or delay sees it and runs the exit screen.
+    // The show's next wait or delay sees it and runs the exit screen; a
+    // paused show goes on first.
     pc::RequestAbort();
+    TheShowClock().ResumeFromSignal();
     return;
   }
   // The second time the default action ends the program, killed by the

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/picture/layout.h"
+#include "platform/sdl/settings.h"
 
 namespace sdlhost {
 
@@ -14,7 +15,7 @@ SurfacePresenter::~SurfacePresenter() {
 void SurfacePresenter::Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const picture::Layout layout = picture::LayoutFor(surface->w, surface->h);
+  const picture::Layout layout = picture::LayoutFor(surface->w, surface->h, TheSettings().scaling);
   bool all = repaint_all;
   if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
     surface_ = surface;

@@ -10,6 +10,7 @@
 #include "platform/picture/layout.h"
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
+#include "platform/sdl/settings.h"
 
 namespace sdlhost {
 namespace {
@@ -108,9 +109,12 @@ bool Window::Open(std::string& error) {
   SDL_Rect usable{0, 0, 3 * picture::kShownWidth, 3 * picture::kShownHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const int scale = picture::InitialWindowScale(usable.w, usable.h);
-  window_ =
-      SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * picture::kShownWidth,
-                       scale * picture::kShownHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Settings& settings = TheSettings();
+  const int width = settings.width ? settings.width : scale * picture::kShownWidth;
+  const int height = settings.height ? settings.height : scale * picture::kShownHeight;
+  window_ = SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ != nullptr) presenter_ = ChoosePresenter(window_, error);
   if (presenter_ == nullptr) {
     if (error.empty()) error = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -191,7 +195,7 @@ void Window::PointerMoved(int x, int y) {
   SDL_GetWindowSize(window_, &ww, &wh);
   presenter_->DrawableSize(dw, dh);
   if (ww <= 0 || wh <= 0) return;
-  const bool over = picture::Contains(picture::LayoutFor(dw, dh).picture,
+  const bool over = picture::Contains(picture::LayoutFor(dw, dh, TheSettings().scaling).picture,
                                       static_cast<int>(static_cast<long long>(x) * dw / ww),
                                       static_cast<int>(static_cast<long long>(y) * dh / wh));
   if (over == pointer_hidden_) return;

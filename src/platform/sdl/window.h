@@ -30,6 +30,7 @@ class Window {
   // Takes a snapshot; false when it shows the same as the one already shown.
   bool SetPicture(const pc::Picture& snapshot);
   void Present();
+  bool HasPicture() const { return has_picture_; }
   // The window lost its contents (exposed, resized): the next Present draws all.
   void Invalidate() { repaint_all_ = true; }
   void ToggleFullscreen();
