@@ -193,6 +193,14 @@ async function main() {
 
     await waitForEvent(page, 'Scene CurveScroller', 20000);
     await takeSamples(8, 'CurveScroller');
+    // A held key repeats as on a PC: the curve scroller reads the press and
+    // each of its repeats (puppeteer sends a key held down again as a repeat).
+    await page.keyboard.down('a');
+    for (let i = 0; i < 4; i++) await page.keyboard.down('a');
+    await page.keyboard.up('a');
+    await sleep(500);
+    const heldReads = await page.evaluate(() => dramor.trace.filter((l) => / KeyRead 97$/.test(l)).length);
+    check(heldReads === 5, 'a held key\'s repeats reach the show as on a PC', heldReads + ' reads of "a", pressed once and repeated 4 times');
     await page.keyboard.press('Escape');
     await waitForEvent(page, 'Scene PictureScene', 20000);
     await sleep(3000);
@@ -237,7 +245,8 @@ async function main() {
     // each scene: the seed taken from it at the curve scroller's start may
     // fall into the next timer tick. Everything else follows in order.
     const masked = (list) => list.map((e) => (e.startsWith('Seed ') ? 'Seed' : e));
-    const we = masked(events(webTrace)), re = masked(events(recTrace));
+    // The held "a" of the repeat check is the page's alone.
+    const we = masked(events(webTrace).filter((e) => e !== 'KeyRead 97')), re = masked(events(recTrace));
     let differ = -1;
     for (let i = 0; i < Math.max(we.length, re.length); i++) if (we[i] !== re[i]) { differ = i; break; }
     check(differ < 0, 'the events come in the recorder\'s order (' + we.length + ' events)',

@@ -78,8 +78,8 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     pc::KeyUp(key.make);
     return EM_TRUE;
   }
-  // A held key does not repeat into the BIOS buffer.
-  if (event->repeat) return EM_TRUE;
+  // A held key repeats as the PC keyboard's typematic repeat does, at the
+  // browser's rate: its make code and its character come again, as a press.
   pc::KeyModifiers held;
   held.shift = event->shiftKey;
   held.ctrl = event->ctrlKey;
