@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pty.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -399,6 +400,46 @@ TEST(RecorderOutputs, AFullDiskEndsTheRecordingAndKeepsTheOldFile) {
       << r.err;
   EXPECT_EQ(left, std::set<std::string>{"old.wav"});
   EXPECT_EQ(old, "old");
+}
+
+// The recorder on a terminal (a pseudo-terminal for all three streams):
+// what the terminal received, and the exit code.
+std::pair<std::string, int> OnATerminal(const std::string& dir, const std::vector<std::string>& args) {
+  testing_support::SpawnVectors vectors(kRecorder, args, {});
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) == 0) ::execve(kRecorder.c_str(), vectors.argv(), vectors.envp());
+    ::_exit(127);
+  }
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(master, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {got, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A progress line on a terminal, redrawn in place and cleared at the end;
+// none with --quiet (and none when standard error is not a terminal: every
+// case above reads a single message line).
+TEST(RecorderOutputs, ProgressLineOnATerminalOnly) {
+  const std::string dir = testing_support::MakeScratchDir("record_outputs/progress");
+  const auto [shown, code] = OnATerminal(dir, {"--frames", "all", "--frames-dir", "f", "nosound"});
+  EXPECT_EQ(code, 0);
+  // The scene where the line is drawn (the title passes in a blink).
+  EXPECT_NE(shown.find("\rCurveScroller  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" fps"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+  // Virtual time against the show's length, measured before the run.
+  EXPECT_NE(shown.find(" / "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\x1b[K"), std::string::npos) << "cleared at the end";
+  const auto [quiet, quiet_code] =
+      OnATerminal(dir, {"--quiet", "--frames", "all", "--frames-dir", "f", "nosound"});
+  EXPECT_EQ(quiet_code, 0);
+  EXPECT_EQ(quiet.find(" fps"), std::string::npos) << quiet;
 }
 
 }  // namespace
