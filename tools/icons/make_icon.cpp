@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "assets/pcx_format.h"
-#include "image_files.h"
+#include "platform/png/png_file.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dramor-make-icon: %s is not the show's 320 x 200 PCX picture\n", argv[1]);
     return 1;
   }
-  if (!record::WritePng(argv[3], Icon(picture, size), size, size)) {
+  const std::vector<uint8_t> icon = Icon(picture, size);
+  if (!png::WriteFile(argv[3], png::EncodeRgb(icon.data(), size, size))) {
     std::fprintf(stderr, "dramor-make-icon: cannot write %s\n", argv[3]);
     return 1;
   }
