@@ -255,16 +255,21 @@ async function main() {
     check(webSeeds[0] === recSeeds[0], 'the first seed is the recorder\'s at the same time of day', webSeeds[0] + ' ' + recSeeds[0]);
     // A start a little later for the recorder, which gives it the page's
     // later seed: the curve scroller is then the page's one.
+    // Tried outward from the lag of the scene's start.
+    const sceneAt = (lines) => Number(lines.find((l) => l.endsWith(' Scene CurveScroller')).split(' ')[0]);
+    const lag = Math.round((sceneAt(webTrace) - sceneAt(recTrace)) / 10000);
+    const tries = [...Array(100).keys()].sort((x, y) => Math.abs(x - lag) - Math.abs(y - lag)).slice(0, 30);
     let laterStart = start;
-    for (let hundredths = 0; hundredths <= 50 && webSeeds.length > 1; hundredths++) {
+    for (const hundredths of webSeeds.length > 1 ? tries : []) {
       const at = '12:00:00.' + String(hundredths).padStart(2, '0');
       if (seeds(recordTrace(at))[1] === webSeeds[1]) { laterStart = at; break; }
     }
     figures.recorder_start_for_the_curve_scroller = laterStart;
 
     // The recorder's frames near each sample: the page's show runs behind
-    // the recorder's by the time its loads took, a few retraces.
-    const near = 24;
+    // the recorder's by the time its loads took: 7 to 18 retraces seen, more
+    // on a busy machine.
+    const near = 32;
     const wanted = new Set();
     for (const s of [...samples, box]) for (let d = -near; d <= near; d++) if (s.n + d >= 0) wanted.add(s.n + d);
     const frames = [];
@@ -353,7 +358,21 @@ async function main() {
     const keysSeen = await esc.evaluate(() => dramor.trace.filter((l) => / KeyRead /.test(l)).length);
     check(f11 && f11Back && dbl && keysSeen === 0, 'F11 and a double click toggle fullscreen; the show sees no key',
       'F11 ' + f11 + ', F11 again ' + f11Back + ', double click ' + dbl + ', keys read ' + keysSeen);
-    await sleep(1500);
+    // Letters as the BIOS stores them, with Shift and Caps Lock as held.
+    const typed = [];
+    for (const [shiftKey, caps] of [[false, false], [false, true], [true, true], [true, false]]) {
+      await esc.evaluate((shiftKey, caps) => {
+        for (const type of ['keydown', 'keyup']) {
+          window.dispatchEvent(new KeyboardEvent(type, { code: 'KeyA', key: 'a', shiftKey, modifierCapsLock: caps, bubbles: true }));
+        }
+      }, shiftKey, caps);
+      await esc.waitForFunction((n) => dramor.trace.filter((l) => / KeyRead /.test(l)).length > n, { timeout: 5000 }, typed.length)
+        .catch(() => {});
+      const reads = await esc.evaluate(() => dramor.trace.filter((l) => / KeyRead /.test(l)).map((l) => l.split(' ')[2]));
+      typed.push(reads[typed.length]);
+    }
+    check(typed.join(',') === '97,65,97,65', 'the A key types a, A with Caps Lock, a with both, A with Shift', typed.join(','));
+    await sleep(1000);
     await esc.keyboard.press('Escape');
     await esc.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
     const escEnd = await esc.evaluate(() => ({ code: dramor.exitCode, text: dramor.text, shown: getComputedStyle(document.getElementById('text')).display }));

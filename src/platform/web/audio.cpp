@@ -14,13 +14,14 @@
 namespace webhost {
 namespace {
 
-// About 43 ms ahead of the worklet: a volume step is heard within three
-// retraces, and the producer may sleep a whole browser timer slice (and a
-// busy machine's scheduling delay) without the ring running dry.
 // The page's AudioContext runs at this rate, in stereo (dramor-page.js).
 static_assert(pc::kAudioRate == 48000 && pc::kAudioChannels == 2);
 
-constexpr uint32_t kLeadFrames = 2048;
+// About 64 ms ahead of the worklet: a volume step is heard within five
+// retraces, and the producer's worker may wait that long for a core on a busy
+// machine without the ring running dry (at 43 ms it ran dry on a machine
+// loaded 2.7 times over).
+constexpr uint32_t kLeadFrames = 3072;
 constexpr uint32_t kChunkFrames = 256;
 constexpr long kSleepNs = 2000000;
 

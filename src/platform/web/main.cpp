@@ -84,6 +84,9 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   held.shift = event->shiftKey;
   held.ctrl = event->ctrlKey;
   held.alt = event->altKey;
+  const int locks = EM_ASM_INT({ return Module.page.locks(); });
+  held.caps_lock = (locks & 1) != 0;
+  held.num_lock = (locks & 2) != 0;
   pc::KeyDown(key.make, pc::KeyCharacter(key.make, key.extended, held));
   return EM_TRUE;
 }

@@ -69,7 +69,18 @@ function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen().catch(() => {});
 }
+// The locks' state, which the show's host reads as a key goes down (the
+// browser's key event structure for wasm does not carry it). Registered
+// before the host's own listener, so it is current when that one runs.
+const locks = { caps: false, num: false };
+const readLocks = (e) => {
+  if (typeof e.getModifierState !== 'function') return;
+  locks.caps = e.getModifierState('CapsLock');
+  locks.num = e.getModifierState('NumLock');
+};
+window.addEventListener('keyup', readLocks, true);
 window.addEventListener('keydown', (e) => {
+  readLocks(e);
   if (e.code === 'F11') {
     e.preventDefault();
     toggleFullscreen();
@@ -92,6 +103,7 @@ function addText(s) {
 }
 
 const page = {
+  locks() { return (locks.caps ? 1 : 0) | (locks.num ? 2 : 0); },
   trace(line) { dramor.trace.push(line); },
   mode: showMode,
   clearText() { dramor.text = ''; textScreen.textContent = ''; },
