@@ -267,9 +267,9 @@ async function main() {
     figures.recorder_start_for_the_curve_scroller = laterStart;
 
     // The recorder's frames near each sample: the page's show runs behind
-    // the recorder's by the time its loads took: 7 to 18 retraces seen, more
-    // on a busy machine.
-    const near = 32;
+    // the recorder's by the time its loads took: 7 to 18 retraces on an idle
+    // machine, up to 31 seen on one loaded 2.7 times over.
+    const near = 48;
     const wanted = new Set();
     for (const s of [...samples, box]) for (let d = -near; d <= near; d++) if (s.n + d >= 0) wanted.add(s.n + d);
     const frames = [];
