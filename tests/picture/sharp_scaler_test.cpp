@@ -101,4 +101,33 @@ TEST(SharpScaler, RedrawsOnlyTheRowsThatReadAChangedRow) {
   EXPECT_EQ(nothing.first, nothing.end);
 }
 
+// What a redraw of the changed rows leaves behind equals a whole draw of the
+// new picture, at every size: whichever rows a faster scaler skips, the
+// window and the recorder's video show the same pixels.
+TEST(SharpScaler, RedrawingTheChangedRowsEqualsAWholeDraw) {
+  struct Case {
+    int w, h, sx, sy;
+  };
+  const Case cases[] = {
+      {960, 720, 3, 3}, {1440, 1080, 4, 5}, {667, 500, 2, 2}, {320, 200, 1, 1}, {1000, 750, 3, 3}};
+  const std::vector<uint32_t> before = TestPicture();
+  std::vector<uint32_t> after = before;
+  bool changed[200] = {};
+  for (int y : {0, 37, 38, 120, 199}) {
+    changed[y] = true;
+    for (int x = 0; x < 320; ++x) after[y * 320 + x] ^= 0x00A5C3E1u;
+  }
+  bool all[200];
+  std::fill(std::begin(all), std::end(all), true);
+  for (const Case& c : cases) {
+    SharpScaler scaler;
+    scaler.Configure(c.w, c.h, c.sx, c.sy);
+    std::vector<uint32_t> redrawn(static_cast<std::size_t>(c.w) * c.h), whole(redrawn.size());
+    scaler.Draw(before.data(), all, redrawn.data(), c.w);
+    scaler.Draw(after.data(), changed, redrawn.data(), c.w);
+    scaler.Draw(after.data(), all, whole.data(), c.w);
+    EXPECT_TRUE(redrawn == whole) << c.w << "x" << c.h;
+  }
+}
+
 }  // namespace
