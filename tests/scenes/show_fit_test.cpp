@@ -17,6 +17,7 @@
 
 #include "assets/glyph_table.h"
 #include "run_program.h"
+#include "show_output.h"
 
 namespace {
 
@@ -26,23 +27,8 @@ using testing_support::RunProgram;
 const std::string kBin = DRAMOR_BINARY_DIR;
 const std::string kRecorder = kBin + "/dramor-record";
 
-struct Event {
-  int64_t us;
-  std::string name, args;
-};
-
-std::vector<Event> ReadTrace(const std::string& path) {
-  std::vector<Event> out;
-  for (const std::string& text : testing_support::ReadLines(path)) {
-    std::istringstream in(text);
-    Event e;
-    in >> e.us >> e.name;
-    std::getline(in, e.args);
-    if (!e.args.empty() && e.args[0] == ' ') e.args.erase(0, 1);
-    out.push_back(e);
-  }
-  return out;
-}
+using Event = testing_support::TraceEvent;
+using testing_support::ReadTrace;
 
 bool HaveShowFiles() {
   for (const char* f :
@@ -74,7 +60,7 @@ class WholeShowAsSeen : public testing::Test {
   static std::pair<std::size_t, std::size_t> Scene(const std::string& name) {
     std::size_t begin = trace_.size(), end = trace_.size();
     for (std::size_t i = 0; i < trace_.size(); ++i) {
-      if (trace_[i].name != "Scene") continue;
+      if (trace_[i].event != "Scene") continue;
       if (begin == trace_.size() && trace_[i].args == name) {
         begin = i;
       } else if (begin != trace_.size()) {
@@ -186,10 +172,10 @@ TEST_F(WholeShowAsSeen, CurveScrollersWholeTextScrollsPastBeforeItsSceneFades) {
   // waits for shows the last frame of the hold.
   std::size_t fall = begin;
   while (fall < end && trace_[fall].args != "64") ++fall;
-  while (fall < end && trace_[fall].name != "Frame") ++fall;
+  while (fall < end && trace_[fall].event != "Frame") ++fall;
   ASSERT_LT(fall, end) << "no fall in the curve scroller";
   int hold_frames = -1;  // the scroller frames drawn before the fall's first
-  for (std::size_t i = begin; i <= fall; ++i) hold_frames += trace_[i].name == "Frame";
+  for (std::size_t i = begin; i <= fall; ++i) hold_frames += trace_[i].event == "Frame";
   const int frame = std::stoi(trace_[fall].args);
 
   const std::string frames = dir_ + "/frames";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "show_output.h"
 
 namespace {
 
@@ -31,23 +32,8 @@ bool HasShowFiles(const std::vector<std::string>& extra, std::string& missing) {
   return true;
 }
 
-struct Line {
-  int64_t us;
-  std::string event, args;
-};
-
-std::vector<Line> ReadTrace(const std::string& path) {
-  std::vector<Line> out;
-  for (const std::string& text : testing_support::ReadLines(path)) {
-    std::istringstream in(text);
-    Line l;
-    in >> l.us >> l.event;
-    std::getline(in, l.args);
-    if (!l.args.empty() && l.args[0] == ' ') l.args.erase(0, 1);
-    out.push_back(l);
-  }
-  return out;
-}
+using Line = testing_support::TraceEvent;
+using testing_support::ReadTrace;
 
 struct WordCase {
   const char* word;

@@ -1,7 +1,9 @@
 // What the show prints and traces, in the form the tests compare.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -12,5 +14,13 @@ std::string LogoText();
 std::string EventOf(const std::string& line);
 // Its time stamp in microseconds.
 long long TimeOf(const std::string& line);
+
+// A trace line taken apart: "MICROSECONDS EVENT ARGS...".
+struct TraceEvent {
+  int64_t us = 0;
+  std::string event, args;
+};
+// Every line of a trace file, in order.
+std::vector<TraceEvent> ReadTrace(const std::string& path);
 
 }  // namespace testing_support
