@@ -587,6 +587,47 @@ TEST_F(NoAudioWindowTest, TheNoMusicLineIsSaidAgainAfterTheLogo) {
   EXPECT_EQ(ReadFile(dir_ + "/err.txt"), line + line);
 }
 
+// DRAMOR_WINDOW sets the first size and DRAMOR_SCALE=integer draws whole
+// pixels only: at 800 x 500 each pixel is 2 x 2, the picture 640 x 400 in
+// the middle, black around it.
+class SettingsWindowTest : public WindowTest {
+ protected:
+  std::vector<std::string> MoreEnvironment() const override {
+    return {"DRAMOR_WINDOW=800x500", "DRAMOR_SCALE=integer"};
+  }
+};
+
+TEST_F(SettingsWindowTest, OpensAtTheChosenSizeWithWholePixels) {
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  EXPECT_EQ(window.width, 800);
+  EXPECT_EQ(window.height, 500);
+  // The title's hold of a second on screen 3, then its picture.
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame 330", kShowTimeoutMs), "");
+  const std::vector<uint32_t> shot = xtest::Capture(x_.Display(), window);
+  ASSERT_EQ(shot.size(), 800u * 500u);
+  int lit = 0, outside = 0, unpaired = 0;
+  for (int y = 0; y < 500; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const uint32_t p = shot[static_cast<std::size_t>(y) * 800 + x];
+      const bool in = x >= 80 && x < 720 && y >= 50 && y < 450;
+      if (p == 0) continue;
+      ++lit;
+      outside += !in;
+      // Whole pixels: each 2 x 2 block of the picture is one colour.
+      if (in) {
+        const int bx = 80 + (x - 80) / 2 * 2, by = 50 + (y - 50) / 2 * 2;
+        unpaired += p != shot[static_cast<std::size_t>(by) * 800 + bx];
+      }
+    }
+  }
+  EXPECT_GT(lit, 500) << "the title's text is on screen";
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(unpaired, 0) << "nothing blended";
+  ::kill(child_.Pid(), SIGINT);
+  ExpectEndThroughTheExitScreen();
+}
+
 // Ctrl+C while paused still ends the show through its exit screen.
 TEST_F(WindowTest, CtrlCWhilePausedEndsTheShowThroughTheExitScreen) {
   if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
