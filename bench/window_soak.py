@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The window program's ends under a private Xvfb: `bench/window_soak.py [--runs N] [--jobs J] [BUILD_DIR]`.
+"""The window program's ends, each run under a private Xvfb: `bench/window_soak.py [--runs N] [--jobs J] [BUILD_DIR]`.
 
 Each run starts `dramor sb16` (SDL's dummy audio) and, at a random moment of
 one scene (the scenes in turn), asks it to end one way: Ctrl+C (SIGINT),
@@ -46,7 +46,18 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def one_run(i, build, display, tmp, results):
+def one_run(i, build, tmp, results):
+    # A server of its own: a close or a key meant for this run's window
+    # reaches no other run's.
+    xvfb, display = start_xvfb()
+    try:
+        run(i, build, display, tmp, results)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def run(i, build, display, tmp, results):
     scene, first, last = SCENES[i % len(SCENES)]
     action = ACTIONS[(i // len(SCENES)) % len(ACTIONS)]
     at = random.uniform(first, last)
@@ -113,7 +124,6 @@ def main():
     build = os.path.abspath(a.build)
     if not shutil.which("xdotool"):
         sys.exit("xdotool is not installed")
-    xvfb, display = start_xvfb()
     tmp = tempfile.mkdtemp()
     results = []
     try:
@@ -122,12 +132,11 @@ def main():
         while pending or threads:
             threads = [t for t in threads if t.is_alive()]
             while pending and len(threads) < a.jobs:
-                t = threading.Thread(target=one_run, args=(pending.pop(0), build, display, tmp, results))
+                t = threading.Thread(target=one_run, args=(pending.pop(0), build, tmp, results))
                 t.start()
                 threads.append(t)
             time.sleep(0.05)
     finally:
-        xvfb.terminate()
         shutil.rmtree(tmp, ignore_errors=True)
     failed = 0
     print(f"{'run':>3} {'scene':<14} {'at s':>7} {'request':<9} {'stderr':<7} {'code':>4} {'logo after':>10}")
