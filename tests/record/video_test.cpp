@@ -50,34 +50,47 @@ TraceSummary Summarise(const std::string& trace) {
   return t;
 }
 
-// The default: H.264 High in 4:2:0 with BT.709 tags at 1440 x 1080, AAC at
-// 48000 Hz, one picture per retrace. Esc in the title keeps the show short.
-TEST(Video, DefaultIsHighProfile420At1440x1080WithTheMusicAtTheRetraceRate) {
+// The default: H.264 High 4:4:4 Predictive (colour at full resolution)
+// with BT.709 tags at 1440 x 1080, AAC at 48000 Hz, one picture per
+// retrace; --video-compatible: H.264 High in 4:2:0. Esc in the title keeps
+// the show short.
+TEST(Video, DefaultKeepsFullColourAt1440x1080WithTheMusicAtTheRetraceRate) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
-  const std::string dir = testing_support::MakeScratchDir("video");
-  const std::string video = dir + "/show.mp4", trace = dir + "/trace.txt";
-  const auto r = RunProgram(kRecorder, {"--trace", trace, "--video", video, "--keys", "4000:esc", "sb16"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  const TraceSummary t = Summarise(trace);
-  const std::string v =
-      Probe(video,
-            "stream=codec_name,profile,width,height,pix_fmt,color_space,r_frame_rate,nb_frames,"
-            "duration",
-            "v:0");
-  EXPECT_EQ(Field(v, "codec_name"), "h264");
-  EXPECT_EQ(Field(v, "profile"), "High");
-  EXPECT_EQ(Field(v, "width"), "1440");
-  EXPECT_EQ(Field(v, "height"), "1080");
-  EXPECT_EQ(Field(v, "pix_fmt"), "yuv420p");
-  EXPECT_EQ(Field(v, "color_space"), "bt709");
-  EXPECT_EQ(Field(v, "r_frame_rate"), "125875/1796");  // 25175000 / 359200
-  EXPECT_EQ(Field(v, "nb_frames"), std::to_string(t.frames));
-  EXPECT_NEAR(std::stod(Field(v, "duration")), t.seconds, 359200.0 / 25175000);
-  const std::string a = Probe(video, "stream=codec_name,sample_rate,channels,duration", "a:0");
-  EXPECT_EQ(Field(a, "codec_name"), "aac");
-  EXPECT_EQ(Field(a, "sample_rate"), "48000");
-  EXPECT_EQ(Field(a, "channels"), "2");
-  EXPECT_NEAR(std::stod(Field(a, "duration")), t.seconds, 0.05);
+  struct Case {
+    const char* option;
+    const char* profile;
+    const char* pix_fmt;
+  };
+  for (const Case& c :
+       {Case{"", "High 4:4:4 Predictive", "yuv444p"}, Case{"--video-compatible", "High", "yuv420p"}}) {
+    SCOPED_TRACE(c.option);
+    const std::string dir = testing_support::MakeScratchDir(std::string("video") + c.option);
+    const std::string video = dir + "/show.mp4", trace = dir + "/trace.txt";
+    std::vector<std::string> args = {"--trace", trace, "--video", video, "--keys", "4000:esc", "sb16"};
+    if (*c.option) args.insert(args.begin(), c.option);
+    const auto r = RunProgram(kRecorder, args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const TraceSummary t = Summarise(trace);
+    const std::string v =
+        Probe(video,
+              "stream=codec_name,profile,width,height,pix_fmt,color_space,r_frame_rate,nb_frames,"
+              "duration",
+              "v:0");
+    EXPECT_EQ(Field(v, "codec_name"), "h264");
+    EXPECT_EQ(Field(v, "profile"), c.profile);
+    EXPECT_EQ(Field(v, "width"), "1440");
+    EXPECT_EQ(Field(v, "height"), "1080");
+    EXPECT_EQ(Field(v, "pix_fmt"), c.pix_fmt);
+    EXPECT_EQ(Field(v, "color_space"), "bt709");
+    EXPECT_EQ(Field(v, "r_frame_rate"), "125875/1796");  // 25175000 / 359200
+    EXPECT_EQ(Field(v, "nb_frames"), std::to_string(t.frames));
+    EXPECT_NEAR(std::stod(Field(v, "duration")), t.seconds, 359200.0 / 25175000);
+    const std::string a = Probe(video, "stream=codec_name,sample_rate,channels,duration", "a:0");
+    EXPECT_EQ(Field(a, "codec_name"), "aac");
+    EXPECT_EQ(Field(a, "sample_rate"), "48000");
+    EXPECT_EQ(Field(a, "channels"), "2");
+    EXPECT_NEAR(std::stod(Field(a, "duration")), t.seconds, 0.05);
+  }
 }
 
 // Lossless is exact: a decoded picture equals the recorder's own frame

@@ -46,9 +46,11 @@ const cli::Tool kTool = {
     "  --wav FILE             write the music, 16-bit stereo 48000 Hz; - for standard\n"
     "                         output (the show's text then goes to standard error)\n"
     "  --video FILE           encode the show with its music (.mp4, .m4v, .mov, .mkv: H.264\n"
-    "                         and AAC; .webm: VP9 and Opus)\n"
+    "                         and AAC; .webm: VP9 and Opus), colour at full resolution\n"
     "  --video-size WxH       the video's size (default 1440x1080)\n"
     "  --video-lossless       every pixel of the video exact (RGB; larger files)\n"
+    "  --video-compatible     colour at half resolution (4:2:0), for players and\n"
+    "                         devices that take nothing else (Safari, QuickTime, phones)\n"
     "  --quiet                no progress line\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
@@ -66,6 +68,7 @@ enum Option {
   kVideo,
   kVideoSize,
   kVideoLossless,
+  kVideoCompatible,
   kQuiet
 };
 
@@ -80,6 +83,7 @@ const std::vector<option> kOptions = {{"start", required_argument, nullptr, kSta
                                       {"video", required_argument, nullptr, kVideo},
                                       {"video-size", required_argument, nullptr, kVideoSize},
                                       {"video-lossless", no_argument, nullptr, kVideoLossless},
+                                      {"video-compatible", no_argument, nullptr, kVideoCompatible},
                                       {"quiet", no_argument, nullptr, kQuiet}};
 
 [[noreturn]] void Usage(const std::string& problem) { cli::Misuse(kTool, problem); }
@@ -237,6 +241,7 @@ int main(int argc, char** argv) {
               Usage("bad --video-size \"" + value + "\" (want WxH, even, from 320x200 to 7680x4320)");
             break;
           case kVideoLossless: r.video.lossless = true; break;
+          case kVideoCompatible: r.video.compatible = true; break;
           case kQuiet: r.quiet = true; break;
         }
       });
@@ -246,9 +251,12 @@ int main(int argc, char** argv) {
   for (int i = first_word; i < argc; ++i) options.words.push_back(argv[i]);
   if (r.have_frames != !r.frames_dir.empty()) Usage("--frames and --frames-dir go together");
   if (r.png && !r.have_frames) Usage("--png goes with --frames");
+  if (r.video.lossless && r.video.compatible)
+    Usage("--video-lossless and --video-compatible exclude each other");
   if (r.video_path.empty() &&
-      (r.video.lossless || r.video.width != record::kVideoWidth || r.video.height != record::kVideoHeight))
-    Usage("--video-size and --video-lossless go with --video");
+      (r.video.lossless || r.video.compatible || r.video.width != record::kVideoWidth ||
+       r.video.height != record::kVideoHeight))
+    Usage("--video-size, --video-lossless and --video-compatible go with --video");
   if (!r.video_path.empty() && !record::KnownVideoExtension(r.video_path))
     Usage("--video " + r.video_path + ": unknown extension (use " + record::VideoExtensions() + ")");
   if (options.program.empty()) options.program = DefaultProgram();

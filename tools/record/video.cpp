@@ -79,32 +79,38 @@ bool EndsWith(const std::string& s, const char* tail) {
   return true;
 }
 
-// What each extension gets. H.264 in 4:2:0 (High profile) is what every
-// player and browser decodes; its colour at half resolution is why the
-// default size is large. Lossless is H.264 over RGB itself (libx264rgb at
+// What each extension gets. By default the colour is kept at full
+// resolution (4:4:4: H.264 High 4:4:4 Predictive, VP9 profile 1): the show's
+// blue text carries its detail almost wholly in colour, and at half colour
+// resolution (4:2:0) its blue channel loses 7 to 10 dB. --video-compatible
+// takes 4:2:0 (H.264 High, VP9 profile 0), which every player, browser and
+// hardware decoder takes. Lossless is H.264 over RGB itself (libx264rgb at
 // quantiser 0), or VP9 lossless over planar RGB in WebM.
 struct Format {
   const char* extension;
   const char* muxer;
-  std::vector<std::string> video, lossless_video, audio;
+  std::vector<std::string> video, full_colour, compatible, lossless_video, audio;
   bool faststart;
 };
 
 const std::vector<Format>& Formats() {
-  static const std::vector<std::string> h264 = {"-c:v", "libx264",    "-preset", "veryfast", "-crf",
-                                                "16",   "-profile:v", "high",    "-pix_fmt", "yuv420p"};
+  static const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
+  static const std::vector<std::string> h264_444 = {"-pix_fmt", "yuv444p"};
+  static const std::vector<std::string> h264_420 = {"-profile:v", "high", "-pix_fmt", "yuv420p"};
   static const std::vector<std::string> h264_rgb = {"-c:v", "libx264rgb", "-preset",  "veryfast",
                                                     "-qp",  "0",          "-pix_fmt", "rgb24"};
   static const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "192k"};
   static const std::vector<Format> formats = {
-      {".mp4", "mp4", h264, h264_rgb, aac, true},
-      {".m4v", "mp4", h264, h264_rgb, aac, true},
-      {".mov", "mov", h264, h264_rgb, aac, true},
-      {".mkv", "matroska", h264, h264_rgb, aac, false},
+      {".mp4", "mp4", h264, h264_444, h264_420, h264_rgb, aac, true},
+      {".m4v", "mp4", h264, h264_444, h264_420, h264_rgb, aac, true},
+      {".mov", "mov", h264, h264_444, h264_420, h264_rgb, aac, true},
+      {".mkv", "matroska", h264, h264_444, h264_420, h264_rgb, aac, false},
       {".webm",
        "webm",
        {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-deadline", "realtime", "-cpu-used",
-        "8", "-pix_fmt", "yuv420p"},
+        "8"},
+       {"-pix_fmt", "yuv444p"},
+       {"-pix_fmt", "yuv420p"},
        {"-c:v", "libvpx-vp9", "-lossless", "1", "-row-mt", "1", "-deadline", "realtime", "-cpu-used", "8",
         "-pix_fmt", "gbrp"},
        {"-c:a", "libopus", "-b:a", "192k"},
@@ -136,6 +142,10 @@ std::vector<std::string> PictureArgs(const Format& format, const VideoChoice& ch
   }
   const auto& codec = choice.lossless ? format.lossless_video : format.video;
   args.insert(args.end(), codec.begin(), codec.end());
+  if (!choice.lossless) {
+    const auto& colour = choice.compatible ? format.compatible : format.full_colour;
+    args.insert(args.end(), colour.begin(), colour.end());
+  }
   return args;
 }
 

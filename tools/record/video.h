@@ -15,14 +15,16 @@
 
 namespace record {
 
-// The default size: 1440 x 1080 is the smallest 4:3 size at which H.264's
-// half-resolution colour keeps the show's thin blue text (see VideoChoice).
+// The default size: 1440 x 1080 (HD height), where the show's pixels are
+// 4 to 5 wide and high, so that chroma and the encoder's blocks blur fewer
+// of the edges of its thin coloured text than at 960 x 720.
 inline constexpr int kVideoWidth = 1440;
 inline constexpr int kVideoHeight = 1080;
 
 struct VideoChoice {
   int width = kVideoWidth, height = kVideoHeight;
-  bool lossless = false;  // every pixel exact (RGB, no colour conversion)
+  bool lossless = false;    // every pixel exact (RGB, no colour conversion)
+  bool compatible = false;  // 4:2:0 colour, for players that take nothing else
 };
 
 // "WxH" with even sides from 320 x 200 to 7680 x 4320; false otherwise.
