@@ -122,6 +122,14 @@ namespace host {
 int64_t Now();
 // Blocks the show's thread until the show's clock reads t (never earlier).
 void WaitUntil(int64_t t);
+// As WaitUntil, for a show that looks at the keyboard at the end of each
+// millisecond step, the steps ending at first_step_end + k ms: may return
+// before t once a key has gone down (pc::KeyDown, from any thread), and may
+// return early for no reason; the caller looks at the clock and the keyboard
+// again. A host whose work depends on where its clock stops (the virtual
+// host renders audio at each stop) stops at each step's end, as if the show
+// had waited the steps one by one; a real-time host sleeps through them.
+void WaitUntilOrKey(int64_t t, int64_t first_step_end);
 // A retrace began: retrace n (counted from 0 at time 0) at time Now(). The
 // picture is valid during the call only: copy what is to be shown later.
 void Retrace(uint64_t n, const pc::Picture& picture);

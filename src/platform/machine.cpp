@@ -47,6 +47,7 @@ Picture picture;
 // wake-up latency; measured from the return, not the deadline, so that a
 // wake-up delayed by a busy machine does not break the chain either.
 constexpr int64_t kChainSlackNs = 2000000;
+constexpr int64_t kNsPerMs = 1000000;
 
 void CheckAbort() {
   if (!abort_requested.exchange(false) || machine.ending) return;
@@ -55,25 +56,30 @@ void CheckAbort() {
   Exit(0);
 }
 
-// Moves the show's clock to t, passing every retrace on the way: at each the
+// The clock has reached retrace machine.next_retrace (and not passed t): the
 // monitor takes the picture that display memory and DAC hold at that instant.
+void PassRetrace(int64_t t, bool act_on_requests) {
+  // A host that fell behind (a slow load on the real-time host) shows only
+  // the newest retrace, not a burst of stale ones.
+  const uint64_t newest = NextRetrace(host::Now()) - 1;
+  if (newest > machine.next_retrace && RetraceTime(newest) <= t) machine.next_retrace = newest;
+  std::memcpy(picture.pixels, machine.vram, kScreenBytes);
+  std::memcpy(picture.dac, machine.dac.Entries(), sizeof picture.dac);
+  picture.mode = machine.mode;
+  Trace("Frame " + std::to_string(machine.next_retrace));
+  host::Retrace(machine.next_retrace, picture);
+  ++machine.next_retrace;
+  // A long delay still sees a request within a frame.
+  if (act_on_requests) CheckAbort();
+}
+
+// Moves the show's clock to t, passing every retrace on the way.
 void AdvanceTo(int64_t t, bool act_on_requests = true) {
   for (;;) {
     const int64_t at = RetraceTime(machine.next_retrace);
     if (at > t) break;
     host::WaitUntil(at);
-    // A host that fell behind (a slow load on the real-time host) shows only
-    // the newest retrace, not a burst of stale ones.
-    const uint64_t newest = NextRetrace(host::Now()) - 1;
-    if (newest > machine.next_retrace && RetraceTime(newest) <= t) machine.next_retrace = newest;
-    std::memcpy(picture.pixels, machine.vram, kScreenBytes);
-    std::memcpy(picture.dac, machine.dac.Entries(), sizeof picture.dac);
-    picture.mode = machine.mode;
-    Trace("Frame " + std::to_string(machine.next_retrace));
-    host::Retrace(machine.next_retrace, picture);
-    ++machine.next_retrace;
-    // A long delay still sees a request within a frame.
-    if (act_on_requests) CheckAbort();
+    PassRetrace(t, act_on_requests);
   }
   host::WaitUntil(t);
   machine.woke = host::Now();
@@ -100,12 +106,44 @@ void AwaitRetrace() {
   machine.deadline = at;
 }
 
-void Delay(unsigned ms) {
+// Where a delay that starts now begins its chain of deadlines.
+int64_t ChainBase() {
   const int64_t now = host::Now();
-  const int64_t base = (now - machine.woke <= kChainSlackNs) ? machine.deadline : now;
-  const int64_t target = base + static_cast<int64_t>(ms) * 1000000;
+  return (now - machine.woke <= kChainSlackNs) ? machine.deadline : now;
+}
+
+void Delay(unsigned ms) {
+  const int64_t target = ChainBase() + static_cast<int64_t>(ms) * kNsPerMs;
   AdvanceTo(target);
   machine.deadline = target;
+}
+
+unsigned DelayUntilKey(unsigned steps) {
+  if (steps == 0) return 0;
+  const int64_t base = ChainBase();
+  const int64_t end = base + static_cast<int64_t>(steps) * kNsPerMs;
+  // Asleep until a key comes or the last step ends, waking only for the
+  // retraces on the way (and whenever the host returns early).
+  while (!TheKeyboard().KeyWaiting()) {
+    const int64_t at = RetraceTime(machine.next_retrace);
+    const int64_t stop = at < end ? at : end;
+    if (host::Now() < stop) {
+      host::WaitUntilOrKey(stop, base + kNsPerMs);
+      continue;
+    }
+    if (at > end) break;
+    PassRetrace(end, true);
+  }
+  // The step the key fell in: step k ends at base + k ms, and a key is seen
+  // at the end of the step during which it went down.
+  const int64_t since = host::Now() - base;
+  int64_t step = (since + kNsPerMs - 1) / kNsPerMs;
+  if (step < 1) step = 1;
+  if (step > static_cast<int64_t>(steps)) step = steps;
+  const int64_t target = base + step * kNsPerMs;
+  AdvanceTo(target);
+  machine.deadline = target;
+  return static_cast<unsigned>(step);
 }
 
 void PortOut(uint16_t port, uint8_t value) {

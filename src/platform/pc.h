@@ -62,6 +62,12 @@ struct DosTime {
 DosTime GetTime();
 // Waits ms milliseconds against an absolute deadline, so steps do not drift.
 void Delay(unsigned ms);
+// As up to `steps` calls of Delay(1), each followed by a look at the key
+// buffer: returns after the first step that ends with a key waiting (or after
+// the last), with the number of steps taken. The same keys are seen at the
+// same millisecond as with the single steps, but the host sleeps through the
+// steps instead of waking a thousand times a second.
+unsigned DelayUntilKey(unsigned steps);
 
 // ---- Text screen (the terminal) ---------------------------------------------
 

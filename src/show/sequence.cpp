@@ -26,8 +26,10 @@ void RunScene(const char* name, void (*scene)()) {
 }  // namespace
 
 void WaitOrAbort(int16_t ms) {
-  for (int16_t step = 0; step < ms; ++step) {
-    pc::Delay(1);
+  // Steps of 1 ms, each ending with a look at the keyboard; the PC sleeps
+  // through the steps in which no key comes.
+  for (int16_t step = 0; step < ms;) {
+    step = static_cast<int16_t>(step + pc::DelayUntilKey(static_cast<unsigned>(ms - step)));
     // At most one key a step: keys typed ahead are taken one a millisecond.
     if (pc::KeyPressed() && pc::ReadKey() == pc::kKeyEsc) {
       ExitToText();

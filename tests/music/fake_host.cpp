@@ -16,6 +16,7 @@ namespace host {
 
 int64_t Now() { return 0; }
 void WaitUntil(int64_t) {}
+void WaitUntilOrKey(int64_t, int64_t) {}
 void Retrace(uint64_t, const pc::Picture&) {}
 void VideoModeChanged(uint8_t) {}
 // The clock stands at 0: each line is "0 EVENT", kept as its event.

@@ -8,5 +8,8 @@ namespace sdlhost {
 
 // Fixes time 0 and the time of day at it. Called first thing in main.
 void StartClock();
+// A key went down: wakes the show's thread if it sleeps in WaitUntilOrKey.
+// Safe from any thread.
+void WakeForKey();
 
 }  // namespace sdlhost

@@ -1,7 +1,9 @@
 // The host functions of the real-time SDL host: a monotonic clock with
 // absolute sleeps that a pause holds, the window behind the video mode, and
 // the snapshots.
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +28,9 @@ int64_t start_time_of_day = 0;
 // DRAMOR_TRACE names a file for the event trace; written by the show's
 // thread only, flushed per line so that a watcher sees each event at once.
 std::FILE* trace_file = nullptr;
+// Written after each key goes down, so that a show asleep until its next
+// retrace wakes for the key; made before the show's thread starts.
+int key_wake = -1;
 
 }  // namespace
 
@@ -38,9 +43,15 @@ void StartClock() {
   start_time_of_day =
       ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * kNsPerSecond +
       wall.tv_nsec;
+  key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0') {
     trace_file = std::fopen(path, "w");
   }
+}
+
+void WakeForKey() {
+  const uint64_t one = 1;
+  if (key_wake >= 0) (void)!::write(key_wake, &one, sizeof one);
 }
 
 }  // namespace sdlhost
@@ -50,6 +61,13 @@ namespace host {
 int64_t Now() { return sdlhost::TheShowClock().Now(); }
 
 void WaitUntil(int64_t t) { sdlhost::TheShowClock().WaitUntil(t); }
+
+void WaitUntilOrKey(int64_t t, int64_t) {
+  if (sdlhost::TheShowClock().WaitUntil(t, sdlhost::key_wake)) {
+    uint64_t count = 0;
+    (void)!::read(sdlhost::key_wake, &count, sizeof count);
+  }
+}
 
 void Retrace(uint64_t, const pc::Picture& picture) {
   if (picture.mode == pc::kGraphicsMode) sdlhost::PublishPicture(picture);

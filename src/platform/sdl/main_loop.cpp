@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 
 #include "platform/abort_request.h"
+#include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/messages.h"
 #include "platform/sdl/screenshot.h"
@@ -56,6 +58,11 @@ std::atomic<bool> picture_wake_pending{false};
 // and closes only at the show's request and before the request returns, so
 // this is exact wherever the show's thread looks at it.
 bool window_up = false;
+
+// The show's thread's copy of the picture it last handed over, valid while
+// the window it went to is up (a new window starts with nothing shown).
+pc::Picture last_published;
+bool last_published_valid = false;
 
 void Wake(Sint32 code) {
   SDL_Event event{};
@@ -211,7 +218,10 @@ class WindowLoop {
       // A held key repeats as the PC keyboard's typematic repeat does, at the
       // host's rate: its make code reaches port 60h again and its character
       // the BIOS buffer (dropped when the buffer is full).
-      if (const uint8_t scan = ScanCodeOf(code)) pc::KeyDown(scan, CharacterOf(code, key.keysym.mod));
+      if (const uint8_t scan = ScanCodeOf(code)) {
+        pc::KeyDown(scan, CharacterOf(code, key.keysym.mod));
+        WakeForKey();
+      }
     } else {
       if (swallowed_.erase(code)) return;
       if (const uint8_t scan = ScanCodeOf(code)) pc::KeyUp(scan);
@@ -226,6 +236,7 @@ class WindowLoop {
 
 bool OpenWindow(std::string& error) {
   if (window_up) return true;
+  last_published_valid = false;
   window_up = Ask(Request::kOpen);
   if (!window_up) {
     std::lock_guard lock(shared.mutex);
@@ -242,6 +253,12 @@ void CloseWindow() {
 
 void PublishPicture(const pc::Picture& picture) {
   if (!window_up) return;
+  // A picture the main thread already has costs it a wake, a conversion
+  // and an X round trip for nothing: a 10 s hold shows one picture 700
+  // times. Comparing is a few microseconds on the show's thread.
+  if (last_published_valid && std::memcmp(&last_published, &picture, sizeof picture) == 0) return;
+  std::memcpy(&last_published, &picture, sizeof picture);
+  last_published_valid = true;
   mailbox.Back() = picture;
   mailbox.Publish();
   if (!picture_wake_pending.exchange(true)) Wake(kWakePicture);

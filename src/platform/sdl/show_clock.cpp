@@ -1,5 +1,6 @@
 #include "platform/sdl/show_clock.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
@@ -36,7 +37,7 @@ int64_t ShowClock::Now() const {
   return at - start_ - paused_total_;
 }
 
-void ShowClock::WaitUntil(int64_t t) {
+bool ShowClock::WaitUntil(int64_t t, int wake_fd) {
   for (;;) {
     int64_t deadline = 0;
     uint64_t pauses = 0;
@@ -56,12 +57,22 @@ void ShowClock::WaitUntil(int64_t t) {
       pauses = pauses_;
     }
     if (resumed && listener_) listener_(false);
-    const timespec at = ToTimespec(deadline);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    if (wake_fd >= 0) {
+      // ppoll's timeout is relative: a relative sleep never ends early, so
+      // the deadline is still never passed too soon.
+      for (int64_t left; (left = deadline - Monotonic()) > 0;) {
+        pollfd fd{wake_fd, POLLIN, 0};
+        const timespec d = ToTimespec(left);
+        if (ppoll(&fd, 1, &d, nullptr) > 0) return true;
+      }
+    } else {
+      const timespec at = ToTimespec(deadline);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+      }
     }
     std::lock_guard lock(mutex_);
     // A pause that began while it slept holds the show here too.
-    if (paused_since_ < 0 && pauses_ == pauses) return;
+    if (paused_since_ < 0 && pauses_ == pauses) return false;
   }
 }
 

@@ -19,8 +19,9 @@ class ShowClock {
   // Nanoseconds of the show's time; stands still while paused.
   int64_t Now() const;
   // Blocks until the show's clock reads t; a pause on the way lengthens the
-  // wait by the pause.
-  void WaitUntil(int64_t t);
+  // wait by the pause. With a descriptor (wake_fd >= 0), returns true as soon
+  // as it is readable, which may be before t.
+  bool WaitUntil(int64_t t, int wake_fd = -1);
 
   // Pauses, or goes on after a pause; returns whether it is paused now.
   bool TogglePause();

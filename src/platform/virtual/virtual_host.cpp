@@ -91,6 +91,20 @@ namespace host {
 
 int64_t Now() { return vhost::state.now; }
 
+// Virtual time costs nothing: stop at every step's end, where the show
+// would have looked at the keyboard, and so render the audio in the same
+// pieces as single steps would.
+void WaitUntilOrKey(int64_t t, int64_t first_step_end) {
+  constexpr int64_t kStep = 1000000;
+  int64_t end = first_step_end;
+  if (end <= vhost::state.now) end += ((vhost::state.now - end) / kStep + 1) * kStep;
+  while (vhost::state.now < t) {
+    WaitUntil(std::min(end, t));
+    if (pc::KeyPressed()) return;
+    end += kStep;
+  }
+}
+
 void WaitUntil(int64_t t) {
   if (t < vhost::state.now) return;
   vhost::DeliverKeys(t);

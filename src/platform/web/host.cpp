@@ -55,6 +55,16 @@ void WaitUntil(int64_t t) {
   }
 }
 
+void WaitUntilOrKey(int64_t t, int64_t) {
+  // The page's keys come from its own thread with no way to wake this one:
+  // a look at the keyboard every millisecond.
+  for (;;) {
+    const int64_t left = t - Now();
+    if (left <= 0 || pc::KeyPressed()) return;
+    WaitUntil(Now() + std::min<int64_t>(left, 1000000));
+  }
+}
+
 void Retrace(uint64_t n, const pc::Picture& picture) {
   webhost::RetraceCounts& counts = webhost::TheRetraceCounts();
   const uint32_t seen = counts.seen.load();
