@@ -190,6 +190,55 @@ TEST(VirtualHost, ScriptedKeysArriveAtTheirMillisecond) {
   EXPECT_EQ(chars, (std::vector<int>{-1, -1, 'a', 'b', 27, -1, -1, -1, -1, -1, 0x81}));
 }
 
+// A hold of single 1 ms steps, each ending with a look at the keyboard, and
+// the same hold through DelayUntilKey: every key is read at the same
+// millisecond, typed-ahead keys one a step, and the hold ends at the same time.
+void HoldInSingleSteps() {
+  for (int step = 0; step < 2000; ++step) {
+    pc::Delay(1);
+    if (pc::KeyPressed()) key_reads.emplace_back(host::Now(), pc::ReadKey());
+  }
+  key_reads.emplace_back(host::Now(), -1);
+}
+
+void HoldUntilKeys() {
+  for (unsigned step = 0; step < 2000;) {
+    step += pc::DelayUntilKey(2000 - step);
+    if (pc::KeyPressed()) key_reads.emplace_back(host::Now(), pc::ReadKey());
+  }
+  key_reads.emplace_back(host::Now(), -1);
+}
+
+TEST(VirtualHost, DelayUntilKeySeesEachKeyAtTheMillisecondOfSingleSteps) {
+  const std::vector<vhost::KeyEvent> script[] = {
+      {},
+      {{0, 50, 'a', pc::ScanCodeFor('a')}},
+      {{3, 50, 'a', pc::ScanCodeFor('a')},
+       {3, 50, 'b', pc::ScanCodeFor('b')},
+       {5, 2, 'c', pc::ScanCodeFor('c')}},
+      {{700, 10, 'x', pc::ScanCodeFor('x')}, {1427, 10, 'y', pc::ScanCodeFor('y')}},
+      {{1999, 50, 'z', pc::ScanCodeFor('z')}, {2000, 50, 'q', pc::ScanCodeFor('q')}},
+  };
+  for (const auto& keys : script) {
+    std::vector<std::pair<int64_t, int>> single, batched;
+    std::vector<uint64_t> frames_single, frames_batched;
+    vhost::Options o;
+    o.keys = keys;
+    o.frames_all = true;
+    o.on_frame = [&](uint64_t n, const pc::Picture&) { frames_single.push_back(n); };
+    key_reads.clear();
+    EXPECT_EQ(vhost::Run(o, &HoldInSingleSteps), 0);
+    single = key_reads;
+    o.on_frame = [&](uint64_t n, const pc::Picture&) { frames_batched.push_back(n); };
+    key_reads.clear();
+    EXPECT_EQ(vhost::Run(o, &HoldUntilKeys), 0);
+    batched = key_reads;
+    EXPECT_EQ(batched, single) << keys.size() << " keys";
+    EXPECT_EQ(frames_batched, frames_single);
+    EXPECT_EQ(single.back().first, Ms(2000));
+  }
+}
+
 // Calls into the PC before any run and after one read the default options
 // (noon, no capture), not a null or dangling pointer.
 TEST(VirtualHost, CallsOutsideARunUseTheDefaults) {
