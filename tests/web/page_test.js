@@ -264,6 +264,28 @@ async function main() {
       const at = '12:00:00.' + String(hundredths).padStart(2, '0');
       if (seeds(recordTrace(at))[1] === webSeeds[1]) { laterStart = at; break; }
     }
+    const laterTrace = fs.readFileSync(traceFile, 'utf8').split('\n');
+    // The curve scroller's frame of a retrace: the volume steps (one a frame)
+    // before its Frame line. Its sample is compared with the recorder's
+    // retrace of the same frame, not just any retrace near.
+    const curveFrames = (lines) => {
+      const byRetrace = new Map(), byFrame = new Map();
+      let k = 0;
+      for (const l of sceneEvents(lines)) {
+        const [, event, arg] = l.split(' ');
+        if (event === 'Scene' && arg !== 'CurveScroller') break;
+        if (event === 'PlaybackVolume') k++;
+        if (event === 'Frame') {
+          byRetrace.set(Number(arg), k);
+          if (!byFrame.has(k)) byFrame.set(k, Number(arg));
+        }
+      }
+      return { byRetrace, byFrame };
+    };
+    const webFrames = curveFrames(webTrace), laterFrames = curveFrames(laterTrace);
+    for (const s of samples) {
+      if (s.scene === 'CurveScroller') s.recorderRetrace = laterFrames.byFrame.get(webFrames.byRetrace.get(s.n));
+    }
     figures.recorder_start_for_the_curve_scroller = laterStart;
 
     // The recorder's frames near each sample: the page's show runs behind
@@ -272,6 +294,7 @@ async function main() {
     const near = 48;
     const wanted = new Set();
     for (const s of [...samples, box]) for (let d = -near; d <= near; d++) if (s.n + d >= 0) wanted.add(s.n + d);
+    for (const s of samples) if (s.recorderRetrace !== undefined) for (let d = -1; d <= 1; d++) wanted.add(s.recorderRetrace + d);
     const frames = [];
     for (const startAt of [start, laterStart]) {
       const dir = fs.mkdtempSync(path.join(outdir, 'frames-'));
@@ -287,8 +310,10 @@ async function main() {
     // The curve scroller's boxes beat with the time of day, read after its
     // song has loaded: on a real clock the load took time, on the recorder's
     // none, so the beat falls on other frames there. Its samples must equal
-    // a recorder frame but for the boxes that beat (a few per cent of the
-    // pixels); every other scene's, exactly.
+    // the recorder's retrace of the same frame (or one beside it) but for
+    // the boxes that beat (89 boxes of 1 x 1 to 4 x 4 pixels): up to 2081
+    // differing pixels of 64000 seen, 2500 allowed.
+    // Every other scene's samples must equal a recorder retrace exactly.
     const differing = (a, b) => {
       let d = 0;
       for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) d++;
@@ -297,16 +322,19 @@ async function main() {
     let matched = 0, curveWorst = 0;
     const misses = [], offsets = [];
     for (const s of samples) {
-      let n = matchesRecorder(frames[0], s, near) ?? matchesRecorder(frames[1], s, near);
-      if (n === null && s.scene === 'CurveScroller') {
-        let best = Infinity, bestN = null;
-        for (let d = -near; d <= near; d++) {
-          if (!frames[1].has(s.n + d)) continue;
-          const diff = differing(s.pixels, frames[1].get(s.n + d));
-          if (diff < best) { best = diff; bestN = s.n + d; }
+      let n = null;
+      if (s.scene === 'CurveScroller') {
+        let best = Infinity;
+        for (let d = -1; d <= 1 && s.recorderRetrace !== undefined; d++) {
+          const m = s.recorderRetrace + d;
+          if (!frames[1].has(m)) continue;
+          const diff = differing(s.pixels, frames[1].get(m));
+          if (diff < best) { best = diff; n = m; }
         }
-        if (best <= 0.05 * 64000) n = bestN;
         curveWorst = Math.max(curveWorst, best);
+        if (best > 2500) n = null;
+      } else {
+        n = matchesRecorder(frames[0], s, near) ?? matchesRecorder(frames[1], s, near);
       }
       if (n !== null) { matched++; offsets.push(s.n - n); } else misses.push(s.scene + ' ' + s.n);
     }
