@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <numeric>
 #include <numbers>
 
@@ -72,46 +76,70 @@ void DotStereo(const float* w, const float* x, float* left, float* right) {
 
 }  // namespace
 
-Resampler::Resampler(int in_rate, int out_rate, int channels, bool per_phase)
-    : in_rate_(in_rate), out_rate_(out_rate), channels_(channels), kernel_((kPhases + 1) * kTaps) {
-  // The stop band starts at the card's Nyquist frequency; the transition
-  // band the window's length allows lies just below it.
-  const double attenuation_db = kBeta / 0.1102 + 8.7;
-  const double transition = (attenuation_db - 7.95) / (14.36 * kTaps);
-  const double cutoff = 0.5 - transition / 2;  // cycles per input frame
-  const double window_norm = BesselI0(kBeta);
-  for (int phase = 0; phase <= kPhases; ++phase) {
-    const double offset = static_cast<double>(phase) / kPhases;
-    float* row = &kernel_[static_cast<std::size_t>(phase) * kTaps];
-    double sum = 0;
-    double values[kTaps];
-    for (int k = 0; k < kTaps; ++k) {
-      // Distance from the output instant to input frame pos - kHalfTaps + 1 + k.
-      const double d = (k - kHalfTaps + 1) - offset;
-      const double x = 2 * cutoff * d;
-      const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-      const double r = d / kHalfTaps;
-      const double window = r * r >= 1 ? 0.0 : BesselI0(kBeta * std::sqrt(1 - r * r)) / window_norm;
-      values[k] = 2 * cutoff * sinc * window;
-      sum += values[k];
+std::shared_ptr<const std::vector<float>> Resampler::SharedKernel() {
+  // The same for every card: built once, at the first song, and shared.
+  static const std::shared_ptr<const std::vector<float>> built = [] {
+    auto kernel = std::make_shared<std::vector<float>>((kPhases + 1) * kTaps);
+    // The stop band starts at the card's Nyquist frequency; the transition
+    // band the window's length allows lies just below it.
+    const double attenuation_db = kBeta / 0.1102 + 8.7;
+    const double transition = (attenuation_db - 7.95) / (14.36 * kTaps);
+    const double cutoff = 0.5 - transition / 2;  // cycles per input frame
+    const double window_norm = BesselI0(kBeta);
+    for (int phase = 0; phase <= kPhases; ++phase) {
+      const double offset = static_cast<double>(phase) / kPhases;
+      float* row = &(*kernel)[static_cast<std::size_t>(phase) * kTaps];
+      double sum = 0;
+      double values[kTaps];
+      for (int k = 0; k < kTaps; ++k) {
+        // Distance from the output instant to input frame pos - kHalfTaps + 1 + k.
+        const double d = (k - kHalfTaps + 1) - offset;
+        const double x = 2 * cutoff * d;
+        const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        const double r = d / kHalfTaps;
+        const double window = r * r >= 1 ? 0.0 : BesselI0(kBeta * std::sqrt(1 - r * r)) / window_norm;
+        values[k] = 2 * cutoff * sinc * window;
+        sum += values[k];
+      }
+      // Unity gain at DC in every phase: a constant stays constant.
+      for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(values[k] / sum);
     }
-    // Unity gain at DC in every phase: a constant stays constant.
-    for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(values[k] / sum);
+    return kernel;
+  }();
+  return built;
+}
+
+std::shared_ptr<const std::vector<float>> Resampler::SharedPhaseKernel(int64_t in_rate, int64_t out_rate,
+                                                                       int64_t step) {
+  // Built once for each pair of rates: a song change on the same card
+  // (the show's three songs on one card) builds nothing, so starting its
+  // output does not hold the show's thread.
+  static std::mutex mutex;
+  static std::map<std::pair<int64_t, int64_t>, std::shared_ptr<const std::vector<float>>> built;
+  const std::lock_guard lock(mutex);
+  auto& slot = built[{in_rate, out_rate}];
+  if (slot) return slot;
+  const std::vector<float>& kernel = *SharedKernel();
+  const int64_t fractions = out_rate / step;
+  auto phase_kernel = std::make_shared<std::vector<float>>(static_cast<std::size_t>(fractions) * kTaps);
+  for (int64_t f = 0; f < fractions; ++f) {
+    const int64_t scaled = f * step * kPhases;
+    const float* a = &kernel[static_cast<std::size_t>(scaled / out_rate) * kTaps];
+    const float* b = a + kTaps;
+    const double blend = static_cast<double>(scaled % out_rate) / static_cast<double>(out_rate);
+    float* row = &(*phase_kernel)[static_cast<std::size_t>(f) * kTaps];
+    for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(a[k] + blend * (double{b[k]} - a[k]));
   }
+  slot = std::move(phase_kernel);
+  return slot;
+}
+
+Resampler::Resampler(int in_rate, int out_rate, int channels, bool per_phase)
+    : in_rate_(in_rate), out_rate_(out_rate), channels_(channels), kernel_(SharedKernel()) {
   // frac_ only ever holds multiples of the rates' greatest common divisor.
   step_ = std::gcd(in_rate_, out_rate_);
-  if (per_phase && out_rate_ / step_ <= kMaxFixedPhases) {
-    const int64_t fractions = out_rate_ / step_;
-    phase_kernel_.resize(static_cast<std::size_t>(fractions) * kTaps);
-    for (int64_t f = 0; f < fractions; ++f) {
-      const int64_t scaled = f * step_ * kPhases;
-      const float* a = &kernel_[static_cast<std::size_t>(scaled / out_rate_) * kTaps];
-      const float* b = a + kTaps;
-      const double blend = static_cast<double>(scaled % out_rate_) / static_cast<double>(out_rate_);
-      float* row = &phase_kernel_[static_cast<std::size_t>(f) * kTaps];
-      for (int k = 0; k < kTaps; ++k) row[k] = static_cast<float>(a[k] + blend * (double{b[k]} - a[k]));
-    }
-  }
+  if (per_phase && out_rate_ / step_ <= kMaxFixedPhases)
+    phase_kernel_ = SharedPhaseKernel(in_rate_, out_rate_, step_);
   // The frames before the first are silence.
   input_.reserve(static_cast<std::size_t>(kTaps + kMaxBlock) * channels_);
   input_.assign(static_cast<std::size_t>(kHalfTaps - 1) * channels_, 0.0f);
@@ -133,7 +161,7 @@ float* Resampler::Append(std::size_t n) {
 }
 
 void Resampler::Produce(float* out, std::size_t frames) {
-  if (phase_kernel_.empty())
+  if (!phase_kernel_)
     ProduceBlended(out, frames);
   else
     ProduceFixed(out, frames);
@@ -148,7 +176,7 @@ void Resampler::Produce(float* out, std::size_t frames) {
 
 void Resampler::ProduceFixed(float* out, std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) {
-    const float* w = &phase_kernel_[static_cast<std::size_t>(frac_ / step_) * kTaps];
+    const float* w = &(*phase_kernel_)[static_cast<std::size_t>(frac_ / step_) * kTaps];
     const float* x = &input_[static_cast<std::size_t>(pos_ - kHalfTaps + 1 - base_) * channels_];
     if (channels_ == 1)
       out[2 * i] = out[2 * i + 1] = DotMono(w, x);
@@ -166,7 +194,7 @@ void Resampler::ProduceBlended(float* out, std::size_t frames) {
     const int64_t scaled = frac_ * kPhases;
     const int64_t row = scaled / out_rate_;
     const float blend = static_cast<float>(scaled % out_rate_) / static_cast<float>(out_rate_);
-    const float* a = &kernel_[static_cast<std::size_t>(row) * kTaps];
+    const float* a = &(*kernel_)[static_cast<std::size_t>(row) * kTaps];
     const float* b = a + kTaps;
     const float* x = &input_[static_cast<std::size_t>(pos_ - kHalfTaps + 1 - base_) * channels_];
     if (channels_ == 1) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sound {
@@ -51,12 +52,17 @@ class Resampler {
   void ProduceBlended(float* out, std::size_t frames);
   void ProduceFixed(float* out, std::size_t frames);
 
+  // The kernels depend on the rates alone: built once and shared.
+  static std::shared_ptr<const std::vector<float>> SharedKernel();
+  static std::shared_ptr<const std::vector<float>> SharedPhaseKernel(int64_t in_rate, int64_t out_rate,
+                                                                     int64_t step);
+
   int64_t in_rate_, out_rate_;
   int channels_;
-  std::vector<float> kernel_;  // (kPhases + 1) rows of kTaps
+  std::shared_ptr<const std::vector<float>> kernel_;  // (kPhases + 1) rows of kTaps
   // With a kernel per output fraction: frac_ / step_ picks the row of
-  // phase_kernel_ (out_rate_ / step_ rows of kTaps); empty otherwise.
-  std::vector<float> phase_kernel_;
+  // phase_kernel_ (out_rate_ / step_ rows of kTaps); none otherwise.
+  std::shared_ptr<const std::vector<float>> phase_kernel_;
   int64_t step_ = 1;
   std::vector<float> input_;  // interleaved frames; input_[0] is frame base_
   int64_t base_ = 0;
