@@ -81,7 +81,7 @@ TEST(Settings, ReadFromTheEnvironmentAndABadValueLeavesTheDefault) {
   }
 }
 
-TEST(WindowLayout, SmoothStretchesOnceAndIntegerKeepsWholePixels) {
+TEST(ScalingLayout, SmoothStretchesOnceAndIntegerKeepsWholePixels) {
   // Smooth: the sharp layout's 4:3 area, drawn from the 320 x 200 picture itself.
   for (auto [w, h] : {std::pair{960, 720}, {1000, 500}, {1920, 1080}}) {
     const picture::Layout sharp = picture::LayoutFor(w, h),
