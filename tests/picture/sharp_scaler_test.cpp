@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
+
+#include "platform/picture/layout.h"
 
 namespace {
 
@@ -74,6 +78,63 @@ TEST(SharpScaler, MatchesNearestThenLinear) {
       }
     }
     EXPECT_EQ(off, 0) << c.w << "x" << c.h;
+  }
+}
+
+// Every picture size and whole scale the layout picks for a window from
+// 160 x 100 to 2560 x 1600, in each scaling, and for the common screens.
+std::vector<picture::Layout> EveryLayout() {
+  std::vector<std::pair<int, int>> drawables = {{1920, 1080}, {3840, 2160}, {1280, 960}, {1366, 768}};
+  for (int w = 160; w <= 2560; w += 160)
+    for (int h = 100; h <= 1600; h += 100) drawables.emplace_back(w, h);
+  std::set<std::tuple<int, int, int, int>> seen;
+  std::vector<picture::Layout> layouts;
+  for (auto [w, h] : drawables) {
+    for (picture::Scaling s :
+         {picture::Scaling::kSharp, picture::Scaling::kSmooth, picture::Scaling::kInteger}) {
+      const picture::Layout l = picture::LayoutFor(w, h, s);
+      if (seen.insert({l.picture.w, l.picture.h, l.scale_x, l.scale_y}).second) layouts.push_back(l);
+    }
+  }
+  return layouts;
+}
+
+// The SSE2 kernels and the portable loops give the same pixels, and both
+// those of the two passes, at every size a window or a video can have.
+TEST(SharpScaler, BothKernelsMatchTheTwoPassesAtEveryLayout) {
+  const std::vector<uint32_t> src = TestPicture();
+  bool all[200];
+  std::fill(std::begin(all), std::end(all), true);
+  const std::vector<picture::Layout> layouts = EveryLayout();
+  ASSERT_GT(layouts.size(), 50u);
+  for (const picture::Layout& l : layouts) {
+    const int w = l.picture.w, h = l.picture.h;
+    SharpScaler fastest, portable(SharpScaler::Kernels::kPortable);
+    fastest.Configure(w, h, l.scale_x, l.scale_y);
+    portable.Configure(w, h, l.scale_x, l.scale_y);
+    // A pitch wider than the picture, as a window's surface has.
+    const int pitch = w + 3;
+    std::vector<uint32_t> a(static_cast<std::size_t>(pitch) * h), b(a.size());
+    fastest.Draw(src.data(), all, a.data(), pitch);
+    portable.Draw(src.data(), all, b.data(), pitch);
+    ASSERT_TRUE(a == b) << w << "x" << h << " at " << l.scale_x << "x" << l.scale_y;
+    // Weights in steps of 1/256 across an edge of 224 levels, then a second
+    // rounding: at some sizes that makes 2 where the test picture's sizes
+    // above stay within 1.
+    constexpr int kTolerance = 2;
+    int off = 0;
+    // Every third row: each kind of row (repeated, blended, first, last)
+    // comes up among them at every size.
+    for (int y = 0; y < h; y += (y + 3 >= h ? 1 : 3)) {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t got = a[static_cast<std::size_t>(y) * pitch + x],
+                       want = Reference(src, w, h, l.scale_x, l.scale_y, x, y);
+        for (int shift : {0, 8, 16})
+          if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > kTolerance) ++off;
+        if ((got >> 24) != 0xFF) ++off;
+      }
+    }
+    ASSERT_EQ(off, 0) << w << "x" << h << " at " << l.scale_x << "x" << l.scale_y;
   }
 }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace picture {
 namespace {
 
@@ -16,7 +20,119 @@ uint32_t Blend(uint32_t a, uint32_t b, int weight) {
   return 0xFF000000u | rb | g;
 }
 
+// The portable kernels: the reference for the SSE2 ones, and the only ones
+// where the target has none (WebAssembly).
+namespace portable {
+
+void BlendRow(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) {
+  for (int x = 0; x < pc::kScreenWidth; ++x) out[x] = Blend(a[x], b[x], weight);
+}
+
+template <int kScale>
+void Widen(const uint32_t* source_row, uint32_t* out) {
+  for (int x = 0; x < pc::kScreenWidth; ++x) {
+    for (int i = 0; i < kScale; ++i) out[i] = source_row[x];
+    out += kScale;
+  }
+}
+
+// A weight of 0 blends a pixel with itself, which gives it back unchanged.
+void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint16_t* weight, int width,
+             uint32_t* out) {
+  for (int x = 0; x < width; ++x) out[x] = Blend(row[a[x]], row[b[x]], weight[x]);
+}
+
+}  // namespace portable
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+// Blend's arithmetic on four pixels, each channel in a 16-bit lane: a * (256
+// - w) + b * w + 128 stays below 65536, so the lanes never overflow and every
+// pixel equals Blend's. weight_lo holds the weights of pixels 0 and 1, four
+// lanes each, weight_hi those of pixels 2 and 3.
+inline __m128i Blend4(__m128i a, __m128i b, __m128i weight_lo, __m128i weight_hi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+  const __m128i inv_lo = _mm_sub_epi16(full, weight_lo), inv_hi = _mm_sub_epi16(full, weight_hi);
+  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), inv_lo),
+                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight_lo));
+  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), inv_hi),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight_hi));
+  lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+void BlendRow(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) {
+  const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
+  for (int x = 0; x < pc::kScreenWidth; x += 4) Store(out + x, Blend4(Load(a + x), Load(b + x), w, w));
+}
+
+template <int kScale>
+void Widen(const uint32_t* source_row, uint32_t* out);
+
+template <>
+void Widen<2>(const uint32_t* source_row, uint32_t* out) {
+  for (int x = 0; x < pc::kScreenWidth; x += 4, out += 8) {
+    const __m128i v = Load(source_row + x);
+    Store(out, _mm_unpacklo_epi32(v, v));
+    Store(out + 4, _mm_unpackhi_epi32(v, v));
+  }
+}
+
+template <>
+void Widen<3>(const uint32_t* source_row, uint32_t* out) {
+  for (int x = 0; x < pc::kScreenWidth; x += 4, out += 12) {
+    const __m128i v = Load(source_row + x);
+    Store(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+    Store(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+    Store(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+  }
+}
+
+template <>
+void Widen<4>(const uint32_t* source_row, uint32_t* out) {
+  for (int x = 0; x < pc::kScreenWidth; x += 4, out += 16) {
+    const __m128i v = Load(source_row + x);
+    Store(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+    Store(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+    Store(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+    Store(out + 12, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+  }
+}
+
+void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint16_t* weight, int width,
+             uint32_t* out) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    // SSE2 has no gather: the taps' pixels are loaded one by one.
+    const __m128i pa = _mm_set_epi32(static_cast<int>(row[a[x + 3]]), static_cast<int>(row[a[x + 2]]),
+                                     static_cast<int>(row[a[x + 1]]), static_cast<int>(row[a[x]]));
+    const __m128i pb = _mm_set_epi32(static_cast<int>(row[b[x + 3]]), static_cast<int>(row[b[x + 2]]),
+                                     static_cast<int>(row[b[x + 1]]), static_cast<int>(row[b[x]]));
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);  // w0 w0 w1 w1 w2 w2 w3 w3
+    Store(out + x, Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
+  }
+  portable::Columns(row, a + x, b + x, weight + x, width - x, out + x);
+}
+
+}  // namespace sse2
+#endif
+
 }  // namespace
+
+SharpScaler::SharpScaler(Kernels kernels) {
+#if defined(__SSE2__)
+  simd_ = kernels == Kernels::kFastest;
+#else
+  (void)kernels;
+#endif
+}
 
 std::vector<SharpScaler::Tap> SharpScaler::Taps(int out_size, int source_size, int scale) {
   // Linear filtering of the scaled picture (source_size * scale texels) at
@@ -43,13 +159,13 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int out_size, int source_size, i
 void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  column_runs_.clear();
+  column_a_.clear();
+  column_b_.clear();
+  column_weight_.clear();
   for (const Tap& t : Taps(width_, pc::kScreenWidth, std::max(1, scale_x))) {
-    Run* last = column_runs_.empty() ? nullptr : &column_runs_.back();
-    if (last && last->tap.a == t.a && last->tap.b == t.b && last->tap.weight == t.weight)
-      ++last->count;
-    else
-      column_runs_.push_back({t, 1});
+    column_a_.push_back(t.a);
+    column_b_.push_back(t.b);
+    column_weight_.push_back(static_cast<uint16_t>(t.weight));
   }
   whole_width_scale_ = width_ % pc::kScreenWidth == 0 && width_ / pc::kScreenWidth == std::max(1, scale_x)
                            ? width_ / pc::kScreenWidth
@@ -57,32 +173,42 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
   rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
 }
 
-namespace {
-
-template <int kScale>
-void Widen(const uint32_t* source_row, uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; ++x) {
-    for (int i = 0; i < kScale; ++i) out[i] = source_row[x];
-    out += kScale;
+void SharpScaler::ExpandRow(const uint32_t* source_row, uint32_t* out) const {
+  // The common window widths are whole multiples of 320: no blending across.
+  if (whole_width_scale_ == 1) {
+    std::memcpy(out, source_row, pc::kScreenWidth * 4);
+    return;
+  }
+#if defined(__SSE2__)
+  if (simd_) {
+    switch (whole_width_scale_) {
+      case 2: sse2::Widen<2>(source_row, out); return;
+      case 3: sse2::Widen<3>(source_row, out); return;
+      case 4: sse2::Widen<4>(source_row, out); return;
+      default:
+        sse2::Columns(source_row, column_a_.data(), column_b_.data(), column_weight_.data(), width_, out);
+        return;
+    }
+  }
+#endif
+  switch (whole_width_scale_) {
+    case 2: portable::Widen<2>(source_row, out); return;
+    case 3: portable::Widen<3>(source_row, out); return;
+    case 4: portable::Widen<4>(source_row, out); return;
+    default:
+      portable::Columns(source_row, column_a_.data(), column_b_.data(), column_weight_.data(), width_, out);
+      return;
   }
 }
 
-}  // namespace
-
-void SharpScaler::ExpandRow(const uint32_t* source_row, uint32_t* out) const {
-  // The common window widths are whole multiples of 320: no blending across.
-  switch (whole_width_scale_) {
-    case 1: std::memcpy(out, source_row, pc::kScreenWidth * 4); return;
-    case 2: Widen<2>(source_row, out); return;
-    case 3: Widen<3>(source_row, out); return;
-    case 4: Widen<4>(source_row, out); return;
-    default: break;
+void SharpScaler::BlendRows(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) const {
+#if defined(__SSE2__)
+  if (simd_) {
+    sse2::BlendRow(a, b, weight, out);
+    return;
   }
-  for (const Run& run : column_runs_) {
-    const Tap& t = run.tap;
-    const uint32_t v = t.weight == 0 ? source_row[t.a] : Blend(source_row[t.a], source_row[t.b], t.weight);
-    for (int i = 0; i < run.count; ++i) *out++ = v;
-  }
+#endif
+  portable::BlendRow(a, b, weight, out);
 }
 
 SharpScaler::Rows SharpScaler::Draw(const uint32_t* source, const bool* changed, uint32_t* out, int pitch) {
@@ -104,9 +230,7 @@ SharpScaler::Rows SharpScaler::Draw(const uint32_t* source, const bool* changed,
     } else {
       // Linear filtering is separable: blending the two source rows first
       // and widening the result gives the same pixels for a third of the work.
-      const uint32_t* a = source + t.a * pc::kScreenWidth;
-      const uint32_t* b = source + t.b * pc::kScreenWidth;
-      for (int x = 0; x < pc::kScreenWidth; ++x) blended_[x] = Blend(a[x], b[x], t.weight);
+      BlendRows(source + t.a * pc::kScreenWidth, source + t.b * pc::kScreenWidth, t.weight, blended_);
       ExpandRow(blended_, row);
     }
     drawn.first = std::min(drawn.first, y);

@@ -15,6 +15,13 @@ namespace picture {
 
 class SharpScaler {
  public:
+  // Which code does the work: the SSE2 kernels where the compiler targets
+  // them (every x86-64), or the portable loops (the web build, and the tests
+  // that hold both to the same pixels). kFastest is the portable path where
+  // there is no SSE2.
+  enum class Kernels { kFastest, kPortable };
+  explicit SharpScaler(Kernels kernels = Kernels::kFastest);
+
   // The area to fill (the picture's 4:3 rectangle) and the whole-pixel scales.
   void Configure(int width, int height, int scale_x, int scale_y);
 
@@ -34,16 +41,14 @@ class SharpScaler {
   };
   static std::vector<Tap> Taps(int out_size, int source_size, int scale);
   void ExpandRow(const uint32_t* source_row, uint32_t* out) const;
+  void BlendRows(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) const;
 
-  // Neighbouring output columns that read the same taps, as one run: at a
-  // whole scale most runs are a source pixel repeated scale_x times.
-  struct Run {
-    Tap tap;
-    int count;
-  };
-
+  bool simd_ = false;
   int width_ = 0, height_ = 0;
-  std::vector<Run> column_runs_;
+  // Each output column's taps, three arrays of width_ so that a kernel reads
+  // them as vectors; a weight of 0 reads one source pixel unblended.
+  std::vector<int32_t> column_a_, column_b_;
+  std::vector<uint16_t> column_weight_;
   int whole_width_scale_ = 0;  // width_ / 320 when the columns need no blending
   std::vector<Tap> rows_;
   uint32_t blended_[pc::kScreenWidth] = {};
