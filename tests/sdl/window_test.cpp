@@ -628,6 +628,24 @@ TEST_F(SettingsWindowTest, OpensAtTheChosenSizeWithWholePixels) {
   ExpectEndThroughTheExitScreen();
 }
 
+// A paused machine takes no keys: an Esc typed during the pause is not read
+// by the title's next hold, which would end the show.
+TEST_F(WindowTest, KeysTypedWhilePausedDoNotReachTheShow) {
+  if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  Press(window, "Pause");
+  Press(window, "Escape");
+  ::usleep(300000);
+  Press(window, "Pause");
+  // Past screen 3's hold of a second, where an Esc in the buffer is read.
+  ASSERT_NE(xtest::WaitForTrace(trace_, "Frame 450", kShowTimeoutMs), "");
+  EXPECT_EQ(xtest::WaitForTrace(trace_, "KeyRead", 0), "");
+  EXPECT_EQ(xtest::WaitForTrace(trace_, "Scene ExitToText", 0), "") << "the show goes on";
+  ::kill(child_.Pid(), SIGINT);
+  ExpectEndThroughTheExitScreen();
+}
+
 // Ctrl+C while paused still ends the show through its exit screen.
 TEST_F(WindowTest, CtrlCWhilePausedEndsTheShowThroughTheExitScreen) {
   if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
