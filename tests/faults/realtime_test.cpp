@@ -104,7 +104,9 @@ TEST(AudioDevice, NoneLeavesTheShowWithoutMusic) {
       "/usr/bin/timeout", {"--foreground", "--preserve-status", "-s", "TERM", "3", kProgram, "sb16"}, "",
       Environment("no-such-audio-driver"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "dramor: no music: no audio device\n");
+  // Said as the music fails, and once more after the exit logo, where the
+  // viewer reads it.
+  EXPECT_EQ(r.err, "dramor: no music: no audio device\ndramor: no music: no audio device\n");
   EXPECT_EQ(r.out, faults::LogoText());
 }
 
