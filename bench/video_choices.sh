@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The recorder's video choices measured on the whole show:
 #   bench/video_choices.sh [BUILD] [CHOICE...]
-# For each choice (default, 960x720, webm, lossless, lossless-960x720; all
+# For each choice (default, compatible, 960x720, webm, lossless, lossless-960x720; all
 # when none is named): the file's size, the wall time of `dramor-record
 # --video`, and the PSNR of red, green and blue on the title and the end
 # scroller against the lossless video of the same size (the recorder's own
@@ -14,7 +14,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
 shift || true
 choices=("$@")
-[ ${#choices[@]} -gt 0 ] || choices=(default 960x720 webm lossless)
+[ ${#choices[@]} -gt 0 ] || choices=(default compatible 960x720 webm lossless)
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/dramor-video.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 rec="$build/dramor-record"
@@ -28,6 +28,7 @@ scroller=("$(frame_at EndScroller)" "$(frame_at ExitToText)")
 args_of() {
   case "$1" in
     default) echo "show.mp4" ;;
+    compatible) echo "show-420.mp4 --video-compatible" ;;
     960x720) echo "show-960.mp4 --video-size 960x720" ;;
     webm) echo "show.webm" ;;
     lossless) echo "ref-1440.mkv --video-lossless" ;;
@@ -47,11 +48,12 @@ encode() {
   printf '%-18s %8.1f MB  %6.1f s' "$1" "$(echo "$(stat -c %s "$out") / 1000000" | bc -l)" "$(echo "$t1 - $t0" | bc -l)"
 }
 
-# Frames are paired by their number (setpts=N): the containers round their
-# time stamps differently, and pairing by time would compare neighbours.
+# Frames are paired by their number (settb, setpts=N): the containers keep
+# time stamps in different units and round them differently, so pairing by
+# time would compare neighbours.
 psnr() {  # file reference first last
   ffmpeg -hide_banner -nostdin -i "$1" -i "$2" -lavfi \
-    "[0:v]trim=start_frame=$3:end_frame=$4,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];[1:v]trim=start_frame=$3:end_frame=$4,setpts=N,format=gbrp[b];[a][b]psnr" \
+    "[0:v]trim=start_frame=$3:end_frame=$4,settb=1/1000,setpts=N,scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];[1:v]trim=start_frame=$3:end_frame=$4,settb=1/1000,setpts=N,format=gbrp[b];[a][b]psnr" \
     -f null - 2>&1 | sed -n 's/.*PSNR r:\([^ ]*\) g:\([^ ]*\) b:\([^ ]*\).*/r \1 g \2 b \3/p'
 }
 
@@ -72,7 +74,7 @@ seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); echo "$t1 -
 decode=$(seconds ffmpeg -hide_banner -loglevel error -nostdin -i "$tmp/ref-1440.mkv" -pix_fmt rgb24 -f null -)
 both=$(seconds ffmpeg -hide_banner -loglevel error -nostdin -y -i "$tmp/ref-1440.mkv" -pix_fmt rgb24 \
   -vf scale=out_color_matrix=bt709:out_range=tv:threads=0 -color_primaries bt709 -color_trc bt709 \
-  -colorspace bt709 -c:v libx264 -preset veryfast -crf 16 -profile:v high -pix_fmt yuv420p -an \
+  -colorspace bt709 -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv444p -an \
   -f matroska "$tmp/limit.mkv")
 printf 'ffmpeg alone on the default pictures: %.1f s (decoding the lossless copy %.1f s, taken off %.1f s)\n' \
   "$(echo "$both - $decode" | bc -l)" "$decode" "$both"
