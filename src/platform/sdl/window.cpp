@@ -149,21 +149,23 @@ void Window::RecreateTextures() {
 bool Window::SetPicture(const pc::Picture& snapshot) {
   uint32_t palette[pc::kDacEntries];
   picture::PaletteToArgb(snapshot.dac, palette);
-  bool entry_changed[pc::kDacEntries];
-  bool any_entry = false;
-  for (int i = 0; i < pc::kDacEntries; ++i) {
-    entry_changed[i] = !has_picture_ || palette[i] != palette_[i];
-    any_entry |= entry_changed[i];
-  }
+  uint64_t entries_changed[pc::kDacEntries / 64] = {};
+  for (int i = 0; i < pc::kDacEntries; ++i)
+    if (palette[i] != palette_[i]) entries_changed[i / 64] |= uint64_t{1} << (i % 64);
   // A row changed when its indices did or one of the colours it shows did:
   // a palette fade over a black screen with one line of text redraws only
   // that line, and only changed rows are converted.
   bool any_row = false;
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
-    bool changed =
-        !has_picture_ || std::memcmp(now, shown_.pixels + y * pc::kScreenWidth, pc::kScreenWidth) != 0;
-    for (int x = 0; !changed && any_entry && x < pc::kScreenWidth; ++x) changed = entry_changed[now[x]];
+    uint64_t(&uses)[pc::kDacEntries / 64] = row_entries_[y];
+    bool changed = !has_picture_;
+    if (changed || std::memcmp(now, shown_.pixels + y * pc::kScreenWidth, pc::kScreenWidth) != 0) {
+      changed = true;
+      std::fill(std::begin(uses), std::end(uses), 0);
+      for (int x = 0; x < pc::kScreenWidth; ++x) uses[now[x] / 64] |= uint64_t{1} << (now[x] % 64);
+    }
+    for (int k = 0; !changed && k < pc::kDacEntries / 64; ++k) changed = (uses[k] & entries_changed[k]) != 0;
     if (!changed) continue;
     picture::RowToArgb(now, palette, pixels_ + y * pc::kScreenWidth);
     changed_rows_[y] = true;

@@ -50,6 +50,9 @@ class Window {
   uint32_t palette_[pc::kDacEntries] = {};     // shown_'s colours
   uint32_t pixels_[pc::kScreenBytes] = {};     // shown_ in ARGB
   bool changed_rows_[pc::kScreenHeight] = {};  // since the last Present
+  // The colour registers each row of shown_ uses, one bit each: a palette
+  // change is checked against a row in four words, not 320 lookups.
+  uint64_t row_entries_[pc::kScreenHeight][pc::kDacEntries / 64] = {};
 };
 
 }  // namespace sdlhost
