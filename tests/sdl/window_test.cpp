@@ -113,9 +113,10 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override { Start("SDL_RENDER_DRIVER"); }
 
-  // render_driver: "SDL_RENDER_DRIVER" alone lets the program choose.
-  void Start(const std::string& render_driver) {
-    if (!x_.Start(1024, 768)) GTEST_SKIP() << "no Xvfb";
+  // render_driver: "SDL_RENDER_DRIVER" alone lets the program choose;
+  // x_options: Xvfb's own.
+  void Start(const std::string& render_driver, const std::vector<std::string>& x_options = {}) {
+    if (!x_.Start(1024, 768, x_options)) GTEST_SKIP() << "no Xvfb";
     std::string name = std::string("sdl-") + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
     dir_ = testing_support::MakeScratchDir(name);
@@ -170,20 +171,27 @@ class WindowTest : public testing::Test {
 };
 
 // Each way of drawing: the program's own choice (here, without a GPU, its
-// CPU scaler), and SDL's OpenGL and software renderers named on purpose.
-class FrameTest : public WindowTest, public testing::WithParamInterface<std::string> {
- protected:
-  void SetUp() override { Start(GetParam()); }
+// CPU scaler sent through X shared memory), the same on a server without
+// shared memory (as a remote display is: the window's own surface), and
+// SDL's OpenGL and software renderers named on purpose.
+struct Drawing {
+  std::string name;
+  std::string render_driver;
+  std::vector<std::string> x_options;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drawing, FrameTest,
-                         testing::Values("SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=opengl",
-                                         "SDL_RENDER_DRIVER=software"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           const std::size_t eq = info.param.find('=');
-                           return eq == std::string::npos ? std::string("own_choice")
-                                                          : info.param.substr(eq + 1);
-                         });
+class FrameTest : public WindowTest, public testing::WithParamInterface<Drawing> {
+ protected:
+  void SetUp() override { Start(GetParam().render_driver, GetParam().x_options); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, FrameTest,
+    testing::Values(Drawing{"own_choice", "SDL_RENDER_DRIVER", {}},
+                    Drawing{"no_shared_memory", "SDL_RENDER_DRIVER", {"-extension", "MIT-SHM"}},
+                    Drawing{"opengl", "SDL_RENDER_DRIVER=opengl", {}},
+                    Drawing{"software", "SDL_RENDER_DRIVER=software", {}}),
+    [](const testing::TestParamInfo<Drawing>& info) { return info.param.name; });
 
 TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
   // No window before the show reaches mode 13h.

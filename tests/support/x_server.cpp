@@ -39,7 +39,7 @@ XServer::~XServer() {
   }
 }
 
-bool XServer::Start(int width, int height) {
+bool XServer::Start(int width, int height, const std::vector<std::string>& options) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   // The writing end goes to Xvfb as descriptor 3, without close-on-exec.
@@ -48,6 +48,7 @@ bool XServer::Start(int width, int height) {
   const std::string fd_arg = std::to_string(kDisplayFd);
   std::vector<std::string> args = {"Xvfb", "-displayfd", fd_arg, "-screen", "0",
                                    screen, "-nolisten",  "tcp",  "-noreset"};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -17,9 +18,11 @@ class XServer {
   // Stops the server.
   ~XServer();
 
-  // A screen of width x height at 24 bits. False when Xvfb is not installed
-  // or does not come up within 30 s (a loaded machine is slow to start it).
-  bool Start(int width, int height);
+  // A screen of width x height at 24 bits, with Xvfb's further options (such
+  // as "-extension", "MIT-SHM" for a server without shared memory). False
+  // when Xvfb is not installed or does not come up within 30 s (a loaded
+  // machine is slow to start it).
+  bool Start(int width, int height, const std::vector<std::string>& options = {});
   // ":N" once started, else "".
   const std::string& Display() const { return display_; }
 

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include "platform/abort_request.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/messages.h"
-#include "platform/sdl/screenshot.h"
+#include "platform/sdl/present_thread.h"
 #include "platform/sdl/show_clock.h"
 #include "platform/sdl/snapshot_mailbox.h"
 #include "platform/sdl/subsystems.h"
@@ -48,8 +48,15 @@ constexpr auto kRequestPoll = std::chrono::milliseconds(20);
 
 SnapshotMailbox mailbox;
 
+// Presents the open window's snapshots when its presenter can do so off the
+// main thread; else null and the main thread presents. Set before the show's
+// request to open is answered and cleared only once the show's thread waits
+// for its close (or has ended), so the show's thread reads it unlocked.
+PresentThread* present_thread = nullptr;
+
 // Custom SDL events wake the main thread out of SDL_WaitEventTimeout: one for
-// a new snapshot (coalesced: at most one in the queue), one for a request.
+// a new snapshot when it presents (coalesced: at most one in the queue), one
+// for a request.
 enum WakeCode : Sint32 { kWakePicture = 1, kWakeRequest = 2 };
 Uint32 wake_event = static_cast<Uint32>(-1);
 std::atomic<bool> picture_wake_pending{false};
@@ -59,9 +66,8 @@ std::atomic<bool> picture_wake_pending{false};
 // this is exact wherever the show's thread looks at it.
 bool window_up = false;
 
-// The show's thread's copy of the picture it last handed over, valid while
-// the window it went to is up (a new window starts with nothing shown).
-pc::Picture last_published;
+// Whether the mailbox's last published picture went to the window that is
+// up (a new window starts with nothing shown).
 bool last_published_valid = false;
 
 void Wake(Sint32 code) {
@@ -110,7 +116,7 @@ void Answer(bool opened, std::string error) {
 // ends.
 class WindowLoop {
  public:
-  explicit WindowLoop(Window& window) : window_(window) {}
+  WindowLoop(Window& window, PresentThread* present) : window_(window), present_(present) {}
 
   void Run() {
     for (;;) {
@@ -155,18 +161,14 @@ class WindowLoop {
           case SDL_WINDOWEVENT_RESIZED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-            window_.Invalidate();
-            redraw = true;
-            break;
+          case SDL_WINDOWEVENT_MAXIMIZED: Repaint(redraw); break;
           default: break;
         }
         break;
       case SDL_RENDER_DEVICE_RESET:
       case SDL_RENDER_TARGETS_RESET:
         window_.RecreateTextures();
-        window_.Invalidate();
-        redraw = true;
+        Repaint(redraw);
         break;
       case SDL_MOUSEMOTION: window_.PointerMoved(event.motion.x, event.motion.y); break;
       case SDL_KEYDOWN:
@@ -174,6 +176,15 @@ class WindowLoop {
       default: break;
     }
     return false;
+  }
+
+  void Repaint(bool& redraw) {
+    if (present_) {
+      present_->RepaintAll();
+      return;
+    }
+    window_.Invalidate();
+    redraw = true;
   }
 
   // A paused show goes on first, so that it can see the request and end.
@@ -184,11 +195,10 @@ class WindowLoop {
 
   // F12: the picture of the last retrace as a PNG, named on standard error.
   void Screenshot() {
-    if (mailbox.TakeNewest() && window_.SetPicture(mailbox.Front())) window_.Present();
-    if (!window_.HasPicture()) return;
-    std::string error;
-    const std::string path = SaveScreenshot(mailbox.Front(), error);
-    Message(path.empty() ? error : "screenshot saved as " + path);
+    if (present_)
+      present_->Screenshot();
+    else
+      SaveScreenshotOfNewest(window_, mailbox);
   }
 
   // The host's own keys (fullscreen, screenshot, pause): the show never sees
@@ -229,6 +239,7 @@ class WindowLoop {
   }
 
   Window& window_;
+  PresentThread* present_;
   std::set<SDL_Scancode> swallowed_;
 };
 
@@ -253,15 +264,18 @@ void CloseWindow() {
 
 void PublishPicture(const pc::Picture& picture) {
   if (!window_up) return;
-  // A picture the main thread already has costs it a wake, a conversion
-  // and an X round trip for nothing: a 10 s hold shows one picture 700
-  // times. Comparing is a few microseconds on the show's thread.
-  if (last_published_valid && std::memcmp(&last_published, &picture, sizeof picture) == 0) return;
-  std::memcpy(&last_published, &picture, sizeof picture);
+  // A picture the window already has costs a wake, a conversion and an X
+  // request for nothing: a 10 s hold shows one picture 700 times. Comparing
+  // is a few microseconds on the show's thread.
+  const pc::Picture* last = mailbox.LastPublished();
+  if (last_published_valid && std::memcmp(last, &picture, sizeof picture) == 0) return;
   last_published_valid = true;
   mailbox.Back() = picture;
   mailbox.Publish();
-  if (!picture_wake_pending.exchange(true)) Wake(kWakePicture);
+  if (present_thread)
+    present_thread->SnapshotPublished();
+  else if (!picture_wake_pending.exchange(true))
+    Wake(kWakePicture);
 }
 
 void ShowEnded(int code) {
@@ -296,9 +310,15 @@ int RunMainLoop() {
     }
     if (opened && wake_event == static_cast<Uint32>(-1)) wake_event = SDL_RegisterEvents(1);
     picture_wake_pending = false;
+    std::unique_ptr<PresentThread> presenting;
+    if (opened && window.PresentsOffTheMainThread())
+      presenting = std::make_unique<PresentThread>(window, mailbox, window.RefreshRate());
+    present_thread = presenting.get();
     Answer(opened, error);
     if (!opened) continue;
-    WindowLoop(window).Run();
+    WindowLoop(window, present_thread).Run();
+    presenting.reset();
+    present_thread = nullptr;
     {
       const std::lock_guard subsystems(Subsystems());
       window.Close();

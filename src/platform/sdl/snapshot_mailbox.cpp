@@ -4,6 +4,7 @@ namespace sdlhost {
 
 void SnapshotMailbox::Publish() {
   // Release: the slot's bytes are written before the reader can take it.
+  last_ = back_;
   back_ = middle_.exchange(static_cast<uint8_t>(back_ | kFresh), std::memory_order_acq_rel) & kIndexMask;
 }
 

@@ -17,11 +17,18 @@ class SnapshotMailbox {
   // Writer side (one thread): fill Back(), then Publish() it.
   pc::Picture& Back() { return slots_[back_]; }
   void Publish();
+  // The snapshot published last, for the writer to compare the next with
+  // (no copy of its own): null before the first. The reader only reads the
+  // slots and the writer writes only Back(), so this one stays as it was
+  // until the next Publish.
+  const pc::Picture* LastPublished() const { return last_ < 0 ? nullptr : &slots_[last_]; }
 
   // Reader side (one thread): true when a snapshot newer than Front() came;
   // Front() is then that newest snapshot. Older unread ones are skipped.
   bool TakeNewest();
   const pc::Picture& Front() const { return slots_[front_]; }
+  // Whether TakeNewest would take one, without taking it.
+  bool Fresh() const { return (middle_.load(std::memory_order_seq_cst) & kFresh) != 0; }
 
  private:
   static constexpr uint8_t kIndexMask = 3;
@@ -29,6 +36,7 @@ class SnapshotMailbox {
 
   pc::Picture slots_[3] = {};
   uint8_t back_ = 0;   // writer's own
+  int last_ = -1;      // writer's own: the slot of the last Publish
   uint8_t front_ = 1;  // reader's own
   std::atomic<uint8_t> middle_{2};
 };

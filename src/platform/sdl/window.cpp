@@ -11,6 +11,7 @@
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/settings.h"
+#include "platform/sdl/xshm_presenter.h"
 
 namespace sdlhost {
 namespace {
@@ -72,8 +73,10 @@ std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, std::string& erro
   if (renderer != nullptr && (chosen || !DrawsOnTheCpu(renderer)))
     return RendererPresenter::Create(renderer, error);
   if (renderer) SDL_DestroyRenderer(renderer);
-  // The window's own surface, sent with the X shared-memory extension; not
-  // one more renderer behind it.
+  // X shared memory from a thread and a connection of its own; where the
+  // display has none (a remote one) or SDL's driver is not x11, the window's
+  // own surface. Not one more renderer behind either.
+  if (auto xshm = XshmPresenter::Create(window)) return xshm;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
   return std::make_unique<SurfacePresenter>(window);
@@ -140,6 +143,13 @@ void Window::Close() {
   SDL_ShowCursor(SDL_ENABLE);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_up_ = false;
+}
+
+int Window::RefreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
 }
 
 void Window::RecreateTextures() {

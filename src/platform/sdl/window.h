@@ -38,6 +38,11 @@ class Window {
   void PointerMoved(int x, int y);
   // The renderer lost its textures (a device reset): make them anew.
   void RecreateTextures();
+  // Whether SetPicture, Present and Invalidate may run on a thread of their
+  // own (present_thread.h) while the main thread keeps the rest.
+  bool PresentsOffTheMainThread() const { return presenter_ && presenter_->PresentsOnItsOwnThread(); }
+  // The refresh rate of the window's display in Hz; 60 when SDL does not know.
+  int RefreshRate() const;
 
  private:
   bool video_up_ = false;

@@ -1,0 +1,118 @@
+#include "platform/sdl/present_thread.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/sdl/messages.h"
+#include "platform/sdl/screenshot.h"
+
+namespace sdlhost {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+int64_t Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+}
+
+}  // namespace
+
+void SaveScreenshotOfNewest(Window& window, SnapshotMailbox& mailbox) {
+  if (mailbox.TakeNewest() && window.SetPicture(mailbox.Front())) window.Present();
+  if (!window.HasPicture()) return;
+  std::string error;
+  const std::string path = SaveScreenshot(mailbox.Front(), error);
+  Message(path.empty() ? error : "screenshot saved as " + path);
+}
+
+PresentThread::PresentThread(Window& window, SnapshotMailbox& mailbox, int refresh_hz)
+    : window_(window), mailbox_(mailbox), period_(kNsPerSecond / std::max(refresh_hz, 1)) {
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  thread_ = std::thread([this] { Run(); });
+}
+
+PresentThread::~PresentThread() {
+  Ask(kStop);
+  thread_.join();
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void PresentThread::Ask(unsigned request) {
+  requests_.fetch_or(request);
+  const uint64_t one = 1;
+  (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+void PresentThread::SnapshotPublished() {
+  // Against the thread's check of the mailbox before it sleeps: either it
+  // sees this snapshot there, or this sees it asleep and wakes it.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (awake_.exchange(true)) return;
+  const uint64_t one = 1;
+  (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+void PresentThread::Sleep(int64_t deadline) {
+  pollfd fd{wake_fd_, POLLIN, 0};
+  if (deadline < 0) {
+    while (::poll(&fd, 1, -1) < 0) {
+    }
+  } else {
+    // A relative sleep never ends early, so no frame comes before its time.
+    for (int64_t left; (left = deadline - Monotonic()) > 0;) {
+      const timespec d{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
+      if (::ppoll(&fd, 1, &d, nullptr) > 0) break;
+    }
+  }
+  uint64_t count = 0;
+  (void)!::read(wake_fd_, &count, sizeof count);
+}
+
+void PresentThread::Run() {
+  int64_t next = 0;       // no frame before this
+  int64_t deadline = -1;  // when to look again unasked; -1: only when woken
+  bool dirty = false;     // a picture or a repaint waits for its frame
+  for (;;) {
+    if (deadline < 0) {
+      awake_.store(false);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (!mailbox_.Fresh() && requests_.load() == 0) Sleep(-1);
+    } else {
+      // Until the deadline the show need not wake the thread: the snapshots
+      // that come meanwhile are looked at then, at no cost to either.
+      awake_.store(true);
+      Sleep(deadline);
+    }
+    const unsigned requests = requests_.exchange(0);
+    if (requests & kStop) return;
+    if (requests & kRepaint) {
+      window_.Invalidate();
+      dirty = true;
+    }
+    if (mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front())) dirty = true;
+    const int64_t now = Monotonic();
+    if (requests & kScreenshot) {
+      if (dirty) window_.Present(), dirty = false, next = now + period_;
+      SaveScreenshotOfNewest(window_, mailbox_);
+    }
+    if (dirty && now >= next) {
+      window_.Present();
+      dirty = false;
+      next = now + period_;
+      // Look once more a frame later: a running show has its next snapshot
+      // ready by then, and taking it costs no wake of the show's.
+      deadline = next;
+    } else {
+      deadline = dirty ? next : -1;
+    }
+  }
+}
+
+}  // namespace sdlhost
