@@ -1,10 +1,12 @@
 // The window's and the video's sharp scaling alone: a whole picture drawn at
 // the window's sizes and at fullscreen's 1440-wide picture, beside a copy of
-// the same bytes (the memory limit it works against).
+// the same bytes (the memory limit it works against), and a frame of the
+// curve scroller's kind of change: only its changed spans drawn.
 #include "platform/picture/sharp_scaler.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -21,21 +23,43 @@ std::vector<uint32_t> Picture() {
   return p;
 }
 
-void Scale(benchmark::State& state, picture::SharpScaler::Kernels kernels) {
+// What the curve scroller changes in a retrace: 94 rows, each a span of 46
+// columns that follows the curve, 6.7% of the picture.
+picture::RowSpans CurveSpans() {
+  picture::RowSpans spans;
+  for (int y = 53; y < 53 + 94; ++y) {
+    const int first = 137 + static_cast<int>(std::lround(110 * std::sin(y * 0.07)));
+    spans.Add(y, first, first + 46);
+  }
+  return spans;
+}
+
+void Draw(benchmark::State& state, picture::SharpScaler::Kernels kernels, const picture::RowSpans& spans) {
   const Size s = kSizes[state.range(0)];
   picture::SharpScaler scaler(kernels);
   scaler.Configure(s.w, s.h, s.sx, s.sy);
   const std::vector<uint32_t> source = Picture();
   std::vector<uint32_t> out(static_cast<std::size_t>(s.w) * s.h);
-  bool all[pc::kScreenHeight];
-  std::fill(std::begin(all), std::end(all), true);
+  picture::SharpScaler::Drawn drawn;
   for (auto _ : state) {
-    scaler.Draw(source.data(), all, out.data(), s.w);
+    drawn = scaler.Draw(source.data(), spans, out.data(), s.w);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  int64_t area = 0;
+  for (int i = 0; i < drawn.count; ++i) area += int64_t{drawn.rects[i].w} * drawn.rects[i].h;
+  state.counters["rects"] = drawn.count;
+  state.counters["area%"] = 100.0 * static_cast<double>(area) / (s.w * s.h);
   state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.w * s.h * 4);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * area * 4);
+}
+
+void Whole(benchmark::State& state, picture::SharpScaler::Kernels kernels) {
+  Draw(state, kernels, picture::RowSpans::Whole());
+}
+
+void Curve(benchmark::State& state, picture::SharpScaler::Kernels kernels) {
+  Draw(state, kernels, CurveSpans());
 }
 
 void Copy(benchmark::State& state) {
@@ -50,8 +74,10 @@ void Copy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.w * s.h * 4);
 }
 
-BENCHMARK_CAPTURE(Scale, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(Scale, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(Whole, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(Whole, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(Curve, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(Curve, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
 BENCHMARK(Copy)->DenseRange(0, 2);
 
 }  // namespace

@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/picture/change_tracker.h"
 #include "platform/picture/layout.h"
 
 namespace {
 
+using picture::RowSpans;
 using picture::SharpScaler;
 
 std::vector<uint32_t> TestPicture() {
@@ -56,15 +60,13 @@ TEST(SharpScaler, MatchesNearestThenLinear) {
   const Case cases[] = {
       {960, 720, 3, 3}, {320, 240, 1, 1}, {1440, 1080, 4, 5}, {667, 500, 2, 2}, {1000, 750, 3, 3}};
   const std::vector<uint32_t> src = TestPicture();
-  bool all[200];
-  std::fill(std::begin(all), std::end(all), true);
   for (const Case& c : cases) {
     SharpScaler scaler;
     scaler.Configure(c.w, c.h, c.sx, c.sy);
     std::vector<uint32_t> out(static_cast<std::size_t>(c.w) * c.h);
-    const SharpScaler::Rows rows = scaler.Draw(src.data(), all, out.data(), c.w);
-    EXPECT_EQ(rows.first, 0);
-    EXPECT_EQ(rows.end, c.h);
+    const SharpScaler::Drawn drawn = scaler.Draw(src.data(), RowSpans::Whole(), out.data(), c.w);
+    ASSERT_EQ(drawn.count, 1);
+    EXPECT_EQ(drawn.rects[0], (picture::Rect{0, 0, c.w, c.h}));
     int off = 0;
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) {
@@ -103,8 +105,6 @@ std::vector<picture::Layout> EveryLayout() {
 // those of the two passes, at every size a window or a video can have.
 TEST(SharpScaler, BothKernelsMatchTheTwoPassesAtEveryLayout) {
   const std::vector<uint32_t> src = TestPicture();
-  bool all[200];
-  std::fill(std::begin(all), std::end(all), true);
   const std::vector<picture::Layout> layouts = EveryLayout();
   ASSERT_GT(layouts.size(), 50u);
   for (const picture::Layout& l : layouts) {
@@ -115,8 +115,8 @@ TEST(SharpScaler, BothKernelsMatchTheTwoPassesAtEveryLayout) {
     // A pitch wider than the picture, as a window's surface has.
     const int pitch = w + 3;
     std::vector<uint32_t> a(static_cast<std::size_t>(pitch) * h), b(a.size());
-    fastest.Draw(src.data(), all, a.data(), pitch);
-    portable.Draw(src.data(), all, b.data(), pitch);
+    fastest.Draw(src.data(), RowSpans::Whole(), a.data(), pitch);
+    portable.Draw(src.data(), RowSpans::Whole(), b.data(), pitch);
     ASSERT_TRUE(a == b) << w << "x" << h << " at " << l.scale_x << "x" << l.scale_y;
     // Weights in steps of 1/256 across an edge of 224 levels, then a second
     // rounding: at some sizes that makes 2 where the test picture's sizes
@@ -144,50 +144,134 @@ TEST(SharpScaler, RedrawsOnlyTheRowsThatReadAChangedRow) {
   scaler.Configure(960, 720, 3, 3);
   constexpr uint32_t kUntouched = 0x12345678;
   std::vector<uint32_t> out(960 * 720, kUntouched);
-  bool changed[200] = {};
-  changed[50] = true;
-  const SharpScaler::Rows rows = scaler.Draw(src.data(), changed, out.data(), 960);
+  RowSpans changed;
+  changed.Add(50, 0, 320);
+  const picture::Rect rows = scaler.Draw(src.data(), changed, out.data(), 960).Bounds();
   // Source row 50 covers output rows 180 to 183.6; the smooth fit reaches
   // one output row further on either side.
-  EXPECT_GE(rows.first, 178);
-  EXPECT_LE(rows.first, 180);
-  EXPECT_GE(rows.end, 184);
-  EXPECT_LE(rows.end, 186);
+  EXPECT_EQ(rows.x, 0);
+  EXPECT_EQ(rows.w, 960);
+  EXPECT_GE(rows.y, 178);
+  EXPECT_LE(rows.y, 180);
+  EXPECT_GE(rows.y + rows.h, 184);
+  EXPECT_LE(rows.y + rows.h, 186);
   for (int y = 0; y < 720; ++y) {
     const bool drawn = out[static_cast<std::size_t>(y) * 960] != kUntouched;
-    EXPECT_EQ(drawn, y >= rows.first && y < rows.end) << "row " << y;
+    EXPECT_EQ(drawn, y >= rows.y && y < rows.y + rows.h) << "row " << y;
   }
-  bool none[200] = {};
-  const SharpScaler::Rows nothing = scaler.Draw(src.data(), none, out.data(), 960);
-  EXPECT_EQ(nothing.first, nothing.end);
+  EXPECT_TRUE(scaler.Draw(src.data(), RowSpans(), out.data(), 960).Empty());
 }
 
-// What a redraw of the changed rows leaves behind equals a whole draw of the
-// new picture, at every size: whichever rows a faster scaler skips, the
-// window and the recorder's video show the same pixels.
-TEST(SharpScaler, RedrawingTheChangedRowsEqualsAWholeDraw) {
-  struct Case {
-    int w, h, sx, sy;
+// A picture of colour register indices as the scenes draw them: blocks of a
+// few colours with hard edges, and specks of registers used nowhere else.
+pc::Picture IndexedPicture(std::mt19937& rng) {
+  pc::Picture p{};
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) p.pixels[y * 320 + x] = static_cast<uint8_t>((x / 7 + y / 5) % 16);
+  for (int i = 0; i < 40; ++i) p.pixels[rng() % 64000] = static_cast<uint8_t>(100 + rng() % 4);
+  for (uint8_t& v : p.dac) v = static_cast<uint8_t>(rng() % 64);
+  p.mode = pc::kGraphicsMode;
+  return p;
+}
+
+// Each kind of change a scene makes, applied to p.
+enum class Change { kEdgePixels, kSpans, kWholeRows, kPalette, kRareColour, kManyBands };
+
+void Apply(Change change, pc::Picture& p, std::mt19937& rng) {
+  auto poke = [&p](int x, int y) {
+    p.pixels[y * 320 + x] = static_cast<uint8_t>(p.pixels[y * 320 + x] ^ 0x21);
   };
-  const Case cases[] = {
-      {960, 720, 3, 3}, {1440, 1080, 4, 5}, {667, 500, 2, 2}, {320, 200, 1, 1}, {1000, 750, 3, 3}};
-  const std::vector<uint32_t> before = TestPicture();
-  std::vector<uint32_t> after = before;
-  bool changed[200] = {};
-  for (int y : {0, 37, 38, 120, 199}) {
-    changed[y] = true;
-    for (int x = 0; x < 320; ++x) after[y * 320 + x] ^= 0x00A5C3E1u;
+  switch (change) {
+    case Change::kEdgePixels:
+      // The picture's corners and edges, and both sides of a group of four
+      // columns, where the widened spans and the blend's taps end.
+      for (auto [x, y] :
+           {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}, {3, 77}, {4, 90}, {315, 120}, {316, 121}})
+        poke(x, y);
+      poke(0, static_cast<int>(rng() % 200));
+      poke(319, static_cast<int>(rng() % 200));
+      poke(static_cast<int>(rng() % 320), 0);
+      poke(static_cast<int>(rng() % 320), 199);
+      break;
+    case Change::kSpans:
+      for (int i = 0; i < 30; ++i) {
+        const int y = static_cast<int>(rng() % 200), x = static_cast<int>(rng() % 320);
+        const int end = std::min(320, x + 1 + static_cast<int>(rng() % 60));
+        for (int c = x; c < end; ++c) p.pixels[y * 320 + c] = static_cast<uint8_t>(rng() % 16);
+      }
+      break;
+    case Change::kWholeRows:
+      for (int y : {0, 37, 38, 120, 199})
+        for (int x = 0; x < 320; ++x) poke(x, y);
+      break;
+    case Change::kPalette:  // a register every block uses
+      p.dac[3 * 5] = static_cast<uint8_t>((p.dac[3 * 5] + 17) % 64);
+      break;
+    case Change::kRareColour:  // a register of the specks alone
+      p.dac[3 * 101 + 1] = static_cast<uint8_t>((p.dac[3 * 101 + 1] + 9) % 64);
+      break;
+    case Change::kManyBands:  // more bands than a Draw reports: they merge
+      for (int y = 1; y < 200; y += 6) {
+        const int x = (y / 6) % 2 ? 2 : 300;
+        for (int c = x; c < x + 9; ++c) poke(c, y);
+      }
+      break;
   }
-  bool all[200];
-  std::fill(std::begin(all), std::end(all), true);
-  for (const Case& c : cases) {
-    SharpScaler scaler;
-    scaler.Configure(c.w, c.h, c.sx, c.sy);
-    std::vector<uint32_t> redrawn(static_cast<std::size_t>(c.w) * c.h), whole(redrawn.size());
-    scaler.Draw(before.data(), all, redrawn.data(), c.w);
-    scaler.Draw(after.data(), changed, redrawn.data(), c.w);
-    scaler.Draw(after.data(), all, whole.data(), c.w);
-    EXPECT_TRUE(redrawn == whole) << c.w << "x" << c.h;
+}
+
+// Drawing only the changed spans onto the frame before gives exactly the
+// pixels of drawing the new frame whole, with either kernel, at every size a
+// window or a video can have; and it writes nothing outside the rectangles
+// it reports.
+TEST(SharpScaler, DrawingTheChangedSpansEqualsAWholeDrawAtEveryLayout) {
+  const std::vector<picture::Layout> layouts = EveryLayout();
+  ASSERT_GT(layouts.size(), 50u);
+  std::mt19937 rng(18);
+  for (const picture::Layout& l : layouts) {
+    const int w = l.picture.w, h = l.picture.h, pitch = w + 3;
+    const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at " +
+                              std::to_string(l.scale_x) + "x" + std::to_string(l.scale_y);
+    SharpScaler fastest, portable(SharpScaler::Kernels::kPortable);
+    fastest.Configure(w, h, l.scale_x, l.scale_y);
+    portable.Configure(w, h, l.scale_x, l.scale_y);
+    pc::Picture p = IndexedPicture(rng);
+    picture::ChangeTracker tracker;
+    tracker.Update(p);
+    std::vector<uint32_t> shown(static_cast<std::size_t>(pitch) * h), whole(shown.size()), part(shown.size());
+    fastest.Draw(tracker.Argb(), RowSpans::Whole(), shown.data(), pitch);
+    tracker.ClearChanges();
+    for (Change change : {Change::kEdgePixels, Change::kSpans, Change::kWholeRows, Change::kPalette,
+                          Change::kRareColour, Change::kManyBands}) {
+      Apply(change, p, rng);
+      ASSERT_TRUE(tracker.Update(p));
+      fastest.Draw(tracker.Argb(), RowSpans::Whole(), whole.data(), pitch);
+      for (SharpScaler* scaler : {&fastest, &portable}) {
+        // The frame before without its alpha: a pixel drawn has it again.
+        for (std::size_t i = 0; i < part.size(); ++i) part[i] = shown[i] & 0x00FFFFFFu;
+        const SharpScaler::Drawn drawn = scaler->Draw(tracker.Argb(), tracker.Changes(), part.data(), pitch);
+        ASSERT_LE(drawn.count, SharpScaler::kMaxRects);
+        for (int i = 0; i < drawn.count; ++i) {
+          const picture::Rect& r = drawn.rects[i];
+          ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= w && r.y + r.h <= h)
+              << where;
+          for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+              uint32_t& v = part[static_cast<std::size_t>(y) * pitch + x];
+              v = (v & 0x00FFFFFFu) | 0x01000000u;
+            }
+        }
+        // Left with its alpha: a pixel drawn outside every rectangle.
+        const auto outside =
+            std::count_if(part.begin(), part.end(), [](uint32_t v) { return v >> 24 == 0xFF; });
+        ASSERT_EQ(outside, 0) << where;
+        for (std::size_t i = 0; i < part.size(); ++i)
+          part[i] = (part[i] & 0x00FFFFFFu) | (shown[i] & 0xFF000000u);
+        ASSERT_TRUE(part == whole) << where << ", change " << static_cast<int>(change)
+                                   << (scaler == &fastest ? ", fastest" : ", portable");
+      }
+      shown.swap(whole);
+      tracker.ClearChanges();
+    }
   }
 }
 

@@ -208,9 +208,8 @@ void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std:
   }
   picture::PictureToArgb(snapshot, argb_);
   // Every frame whole: a video has no earlier frame to keep rows from.
-  bool all_rows[pc::kScreenHeight];
-  std::fill(std::begin(all_rows), std::end(all_rows), true);
-  scaler_.Draw(argb_, all_rows, scaled_.data() + layout_.picture.y * width + layout_.picture.x, width);
+  scaler_.Draw(argb_, picture::RowSpans::Whole(),
+               scaled_.data() + layout_.picture.y * width + layout_.picture.x, width);
   rgb.resize(scaled_.size() * 3);
   picture::ArgbToRgb(scaled_.data(), scaled_.size(), rgb.data());
 }

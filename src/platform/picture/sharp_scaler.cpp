@@ -24,13 +24,16 @@ uint32_t Blend(uint32_t a, uint32_t b, int weight) {
 // where the target has none (WebAssembly).
 namespace portable {
 
-void BlendRow(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; ++x) out[x] = Blend(a[x], b[x], weight);
+// Columns [from, to) of each; out's too.
+void BlendRow(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) {
+  for (int x = from; x < to; ++x) out[x] = Blend(a[x], b[x], weight);
 }
 
+// Source columns [from, to) to output columns [from, to) * kScale.
 template <int kScale>
-void Widen(const uint32_t* source_row, uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; ++x) {
+void Widen(const uint32_t* source_row, int from, int to, uint32_t* out) {
+  out += from * kScale;
+  for (int x = from; x < to; ++x) {
     for (int i = 0; i < kScale; ++i) out[i] = source_row[x];
     out += kScale;
   }
@@ -67,17 +70,20 @@ inline __m128i Blend4(__m128i a, __m128i b, __m128i weight_lo, __m128i weight_hi
 inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-void BlendRow(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) {
+// As portable's, with from and to multiples of 4.
+void BlendRow(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) {
   const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
-  for (int x = 0; x < pc::kScreenWidth; x += 4) Store(out + x, Blend4(Load(a + x), Load(b + x), w, w));
+  for (int x = from; x < to; x += 4) Store(out + x, Blend4(Load(a + x), Load(b + x), w, w));
 }
 
+// As portable's, with from and to multiples of 4.
 template <int kScale>
-void Widen(const uint32_t* source_row, uint32_t* out);
+void Widen(const uint32_t* source_row, int from, int to, uint32_t* out);
 
 template <>
-void Widen<2>(const uint32_t* source_row, uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; x += 4, out += 8) {
+void Widen<2>(const uint32_t* source_row, int from, int to, uint32_t* out) {
+  out += from * 2;
+  for (int x = from; x < to; x += 4, out += 8) {
     const __m128i v = Load(source_row + x);
     Store(out, _mm_unpacklo_epi32(v, v));
     Store(out + 4, _mm_unpackhi_epi32(v, v));
@@ -85,8 +91,9 @@ void Widen<2>(const uint32_t* source_row, uint32_t* out) {
 }
 
 template <>
-void Widen<3>(const uint32_t* source_row, uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; x += 4, out += 12) {
+void Widen<3>(const uint32_t* source_row, int from, int to, uint32_t* out) {
+  out += from * 3;
+  for (int x = from; x < to; x += 4, out += 12) {
     const __m128i v = Load(source_row + x);
     Store(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
     Store(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
@@ -95,8 +102,9 @@ void Widen<3>(const uint32_t* source_row, uint32_t* out) {
 }
 
 template <>
-void Widen<4>(const uint32_t* source_row, uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; x += 4, out += 16) {
+void Widen<4>(const uint32_t* source_row, int from, int to, uint32_t* out) {
+  out += from * 4;
+  for (int x = from; x < to; x += 4, out += 16) {
     const __m128i v = Load(source_row + x);
     Store(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
     Store(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -171,72 +179,148 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
                            ? width_ / pc::kScreenWidth
                            : 0;
   rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
+  // The taps only grow from left to right, and the two of a column are
+  // neighbours: the columns reading a range of source columns are one run.
+  reaches_.assign(pc::kScreenWidth + 1, width_);
+  beyond_.assign(pc::kScreenWidth + 1, width_);
+  for (int c = 0, x = 0; c <= pc::kScreenWidth; ++c) {
+    while (x < width_ && column_b_[static_cast<std::size_t>(x)] < c) ++x;
+    reaches_[static_cast<std::size_t>(c)] = x;
+  }
+  for (int c = 0, x = 0; c <= pc::kScreenWidth; ++c) {
+    while (x < width_ && column_a_[static_cast<std::size_t>(x)] < c) ++x;
+    beyond_[static_cast<std::size_t>(c)] = x;
+  }
 }
 
-void SharpScaler::ExpandRow(const uint32_t* source_row, uint32_t* out) const {
+void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int first, int end,
+                            uint32_t* out) const {
   // The common window widths are whole multiples of 320: no blending across.
   if (whole_width_scale_ == 1) {
-    std::memcpy(out, source_row, pc::kScreenWidth * 4);
+    std::memcpy(out + from, source_row + from, static_cast<std::size_t>(to - from) * 4);
     return;
   }
+  const std::size_t at = static_cast<std::size_t>(first);
 #if defined(__SSE2__)
   if (simd_) {
     switch (whole_width_scale_) {
-      case 2: sse2::Widen<2>(source_row, out); return;
-      case 3: sse2::Widen<3>(source_row, out); return;
-      case 4: sse2::Widen<4>(source_row, out); return;
+      case 2: sse2::Widen<2>(source_row, from, to, out); return;
+      case 3: sse2::Widen<3>(source_row, from, to, out); return;
+      case 4: sse2::Widen<4>(source_row, from, to, out); return;
       default:
-        sse2::Columns(source_row, column_a_.data(), column_b_.data(), column_weight_.data(), width_, out);
+        sse2::Columns(source_row, &column_a_[at], &column_b_[at], &column_weight_[at], end - first,
+                      out + first);
         return;
     }
   }
 #endif
   switch (whole_width_scale_) {
-    case 2: portable::Widen<2>(source_row, out); return;
-    case 3: portable::Widen<3>(source_row, out); return;
-    case 4: portable::Widen<4>(source_row, out); return;
+    case 2: portable::Widen<2>(source_row, from, to, out); return;
+    case 3: portable::Widen<3>(source_row, from, to, out); return;
+    case 4: portable::Widen<4>(source_row, from, to, out); return;
     default:
-      portable::Columns(source_row, column_a_.data(), column_b_.data(), column_weight_.data(), width_, out);
+      portable::Columns(source_row, &column_a_[at], &column_b_[at], &column_weight_[at], end - first,
+                        out + first);
       return;
   }
 }
 
-void SharpScaler::BlendRows(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) const {
+void SharpScaler::BlendRows(const uint32_t* a, const uint32_t* b, int weight, int from, int to,
+                            uint32_t* out) const {
 #if defined(__SSE2__)
   if (simd_) {
-    sse2::BlendRow(a, b, weight, out);
+    sse2::BlendRow(a, b, weight, from, to, out);
     return;
   }
 #endif
-  portable::BlendRow(a, b, weight, out);
+  portable::BlendRow(a, b, weight, from, to, out);
 }
 
-SharpScaler::Rows SharpScaler::Draw(const uint32_t* source, const bool* changed, uint32_t* out, int pitch) {
-  Rows drawn{height_, 0};
+namespace {
+
+Rect Union(const Rect& a, const Rect& b) {
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
+int64_t Area(const Rect& r) { return int64_t{r.w} * r.h; }
+
+}  // namespace
+
+Rect SharpScaler::Drawn::Bounds() const {
+  if (count == 0) return {};
+  Rect all = rects[0];
+  for (int i = 1; i < count; ++i) all = Union(all, rects[i]);
+  return all;
+}
+
+SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& changed, uint32_t* out,
+                                     int pitch) {
+  Drawn drawn;
+  // A row of output joins the band above it when their columns overlap.
+  auto add = [&drawn](int y, int first, int end) {
+    if (drawn.count > 0) {
+      Rect& last = drawn.rects[drawn.count - 1];
+      if (last.y + last.h == y && first < last.x + last.w && end > last.x) {
+        last = Union(last, Rect{first, y, end - first, 1});
+        return;
+      }
+    }
+    if (drawn.count == kMaxRects) {
+      int best = 0;
+      int64_t best_cost = INT64_MAX;
+      for (int i = 0; i + 1 < drawn.count; ++i) {
+        const Rect& a = drawn.rects[i];
+        const Rect& b = drawn.rects[i + 1];
+        const int64_t cost = Area(Union(a, b)) - Area(a) - Area(b);
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = i;
+        }
+      }
+      drawn.rects[best] = Union(drawn.rects[best], drawn.rects[best + 1]);
+      std::copy(drawn.rects + best + 2, drawn.rects + drawn.count, drawn.rects + best + 1);
+      --drawn.count;
+    }
+    drawn.rects[drawn.count++] = Rect{first, y, end - first, 1};
+  };
   const uint32_t* repeat = nullptr;  // the last output row drawn from one source row alone
   int repeat_source = -1;
   for (int y = 0; y < height_; ++y) {
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    if (!changed[t.a] && !changed[t.b]) continue;
+    const Span& sa = changed[t.a];
+    const Span& sb = changed[t.b];
+    if (sa.Empty() && sb.Empty()) continue;
+    // The source columns to read, in whole groups of four, and the output
+    // columns that read them.
+    const int from = (sa.Empty() ? sb.first : sb.Empty() ? sa.first : std::min(sa.first, sb.first)) & ~3;
+    const int to = std::min(pc::kScreenWidth, ((sa.Empty()   ? sb.end
+                                                : sb.Empty() ? sa.end
+                                                             : std::max(sa.end, sb.end)) +
+                                               3) &
+                                                  ~3);
+    const int first = reaches_[static_cast<std::size_t>(from)];
+    const int end = beyond_[static_cast<std::size_t>(to)];
+    if (first >= end) continue;
     uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
     if (t.weight == 0) {
       if (repeat != nullptr && repeat_source == t.a) {
-        std::memcpy(row, repeat, static_cast<std::size_t>(width_) * 4);
+        std::memcpy(row + first, repeat + first, static_cast<std::size_t>(end - first) * 4);
       } else {
-        ExpandRow(source + t.a * pc::kScreenWidth, row);
+        ExpandRow(source + t.a * pc::kScreenWidth, from, to, first, end, row);
       }
       repeat = row;
       repeat_source = t.a;
     } else {
       // Linear filtering is separable: blending the two source rows first
-      // and widening the result gives the same pixels for a third of the work.
-      BlendRows(source + t.a * pc::kScreenWidth, source + t.b * pc::kScreenWidth, t.weight, blended_);
-      ExpandRow(blended_, row);
+      // and widening the result gives the same pixels for a third of the
+      // work. A blended column reads its neighbour on either side.
+      BlendRows(source + t.a * pc::kScreenWidth, source + t.b * pc::kScreenWidth, t.weight,
+                std::max(0, from - 4), std::min(pc::kScreenWidth, to + 4), blended_);
+      ExpandRow(blended_, from, to, first, end, row);
     }
-    drawn.first = std::min(drawn.first, y);
-    drawn.end = y + 1;
+    add(y, first, end);
   }
-  if (drawn.end == 0) drawn.first = 0;
   return drawn;
 }
 

@@ -2,14 +2,16 @@
 // whose only OpenGL is a software rasteriser (a virtual machine, Xvfb), where
 // it is several times cheaper than asking the rasteriser to do the same two
 // passes. The result is the GPU path's: nearest-neighbour to the whole-pixel
-// scale, then a linear fit to the area; and only the rows whose source rows
-// changed are redrawn.
+// scale, then a linear fit to the area; and only the output pixels that read
+// a changed source pixel are redrawn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/picture/layout.h"
+#include "platform/picture/row_spans.h"
 
 namespace picture {
 
@@ -25,14 +27,25 @@ class SharpScaler {
   // The area to fill (the picture's 4:3 rectangle) and the whole-pixel scales.
   void Configure(int width, int height, int scale_x, int scale_y);
 
-  // Draws into out (ARGB, pitch in pixels) every output row that reads a
-  // source row marked in `changed` (pc::kScreenHeight flags); source is the
-  // picture in ARGB (colours.h).
-  // Returns the output rows drawn as [first, end); first == end for none.
-  struct Rows {
-    int first = 0, end = 0;
+  // What a Draw wrote: a few rectangles of output pixels relative to out,
+  // top to bottom, which may overlap. Rows whose spans overlap make one
+  // band; past kMaxRects the two neighbours whose union adds the least area
+  // are merged, so that a host sends a handful of rectangles a frame.
+  static constexpr int kMaxRects = 16;
+  struct Drawn {
+    int count = 0;
+    Rect rects[kMaxRects];
+    bool Empty() const { return count == 0; }
+    Rect Bounds() const;  // the one rectangle holding them all; empty for none
   };
-  Rows Draw(const uint32_t* source, const bool* changed, uint32_t* out, int pitch);
+  // Draws into out (ARGB, pitch in pixels) every output pixel whose taps read
+  // a source pixel in `changed`; source is the picture in ARGB (colours.h).
+  // Each output pixel reads two neighbouring source pixels across and two
+  // down, so a changed source pixel redraws the output pixels on either side
+  // of its own; spans are widened to whole groups of four source columns
+  // (the SSE2 kernels' step), pixels that come out as before. Nothing outside
+  // the returned rectangles is written.
+  Drawn Draw(const uint32_t* source, const RowSpans& changed, uint32_t* out, int pitch);
 
  private:
   // One output pixel (or row) reads source a and b, with b's weight out of 256.
@@ -40,8 +53,11 @@ class SharpScaler {
     int a, b, weight;
   };
   static std::vector<Tap> Taps(int out_size, int source_size, int scale);
-  void ExpandRow(const uint32_t* source_row, uint32_t* out) const;
-  void BlendRows(const uint32_t* a, const uint32_t* b, int weight, uint32_t* out) const;
+  // Output columns [first, end) of one row from source columns [from, to)
+  // (multiples of 4) of source_row: the columns those read, and no others.
+  void ExpandRow(const uint32_t* source_row, int from, int to, int first, int end, uint32_t* out) const;
+  // Source columns [from, to) (multiples of 4) of two rows blended.
+  void BlendRows(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) const;
 
   bool simd_ = false;
   int width_ = 0, height_ = 0;
@@ -50,6 +66,11 @@ class SharpScaler {
   std::vector<int32_t> column_a_, column_b_;
   std::vector<uint16_t> column_weight_;
   int whole_width_scale_ = 0;  // width_ / 320 when the columns need no blending
+  // For each source column c (0 to 320): the first output column whose taps
+  // reach c or beyond, and the first whose taps both lie at c or beyond; the
+  // output columns that read source columns [from, to) are
+  // [reaches_[from], beyond_[to]).
+  std::vector<int> reaches_, beyond_;
   std::vector<Tap> rows_;
   uint32_t blended_[pc::kScreenWidth] = {};
 };

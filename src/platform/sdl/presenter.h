@@ -9,18 +9,18 @@
 
 #include <cstdint>
 
+#include "platform/picture/row_spans.h"
+
 namespace sdlhost {
 
 class Presenter {
  public:
   virtual ~Presenter() = default;
 
-  // The picture's ARGB pixels (picture/colours.h) changed.
-  virtual void PictureChanged(const uint32_t* argb) = 0;
   // Draws the picture (argb; null before the first) between black bars.
-  // changed_rows flags the picture's rows changed since the last call (it
-  // may be set to all); repaint_all when the window lost its contents.
-  virtual void Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) = 0;
+  // changed holds each picture row's columns changed since the last call;
+  // repaint_all when the window lost its contents (then all is drawn).
+  virtual void Present(const uint32_t* argb, const picture::RowSpans& changed, bool repaint_all) = 0;
   // The drawable's size in pixels: on high-DPI screens larger than the
   // window's size in points.
   virtual void DrawableSize(int& width, int& height) = 0;

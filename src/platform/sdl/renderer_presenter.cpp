@@ -63,12 +63,14 @@ bool RendererPresenter::EnsureSharpTexture(int scale_x, int scale_y) {
   return true;
 }
 
-void RendererPresenter::PictureChanged(const uint32_t* argb) {
-  if (picture_) SDL_UpdateTexture(picture_, nullptr, argb, pc::kScreenWidth * 4);
-  sharp_stale_ = true;
-}
-
-void RendererPresenter::Present(const uint32_t* argb, bool*, bool) {
+void RendererPresenter::Present(const uint32_t* argb, const picture::RowSpans& changed, bool) {
+  // Only the changed part of the picture goes up to the texture.
+  const picture::Rect box = changed.Bounds();
+  if (argb && picture_ && box.w > 0) {
+    const SDL_Rect rect{box.x, box.y, box.w, box.h};
+    SDL_UpdateTexture(picture_, &rect, argb + box.y * pc::kScreenWidth + box.x, pc::kScreenWidth * 4);
+    sharp_stale_ = true;
+  }
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const picture::Layout layout = picture::LayoutFor(w, h, TheSettings().scaling);

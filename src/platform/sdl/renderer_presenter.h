@@ -21,8 +21,7 @@ class RendererPresenter final : public Presenter {
   RendererPresenter(const RendererPresenter&) = delete;
   RendererPresenter& operator=(const RendererPresenter&) = delete;
 
-  void PictureChanged(const uint32_t* argb) override;
-  void Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) override;
+  void Present(const uint32_t* argb, const picture::RowSpans& changed, bool repaint_all) override;
   void DrawableSize(int& width, int& height) override;
   void TexturesLost(const uint32_t* argb) override;
 

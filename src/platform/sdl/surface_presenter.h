@@ -1,7 +1,7 @@
 // The picture scaled on the CPU straight into the window's own surface, for
 // a machine whose OpenGL runs only on the CPU (a software rasteriser): there
-// scaling by hand costs far less, and only the rows that changed are redrawn
-// and sent.
+// scaling by hand costs far less, and only the pixels that changed are
+// redrawn and sent.
 #pragma once
 
 #include <SDL.h>
@@ -18,8 +18,7 @@ class SurfacePresenter final : public Presenter {
   SurfacePresenter(const SurfacePresenter&) = delete;
   SurfacePresenter& operator=(const SurfacePresenter&) = delete;
 
-  void PictureChanged(const uint32_t*) override {}
-  void Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) override;
+  void Present(const uint32_t* argb, const picture::RowSpans& changed, bool repaint_all) override;
   void DrawableSize(int& width, int& height) override;
   void TexturesLost(const uint32_t*) override {}
 

@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/picture/colours.h"
 #include "platform/picture/layout.h"
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
@@ -125,7 +123,7 @@ bool Window::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, picture::kShownWidth / 2, picture::kShownHeight / 2);
-  has_picture_ = false;
+  shown_.Reset();
   repaint_all_ = true;
   Present();
   int x = 0, y = 0;
@@ -153,46 +151,15 @@ int Window::RefreshRate() const {
 }
 
 void Window::RecreateTextures() {
-  if (presenter_) presenter_->TexturesLost(has_picture_ ? pixels_ : nullptr);
+  if (presenter_) presenter_->TexturesLost(HasPicture() ? shown_.Argb() : nullptr);
 }
 
-bool Window::SetPicture(const pc::Picture& snapshot) {
-  uint32_t palette[pc::kDacEntries];
-  picture::PaletteToArgb(snapshot.dac, palette);
-  uint64_t entries_changed[pc::kDacEntries / 64] = {};
-  for (int i = 0; i < pc::kDacEntries; ++i)
-    if (palette[i] != palette_[i]) entries_changed[i / 64] |= uint64_t{1} << (i % 64);
-  // A row changed when its indices did or one of the colours it shows did:
-  // a palette fade over a black screen with one line of text redraws only
-  // that line, and only changed rows are converted.
-  bool any_row = false;
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
-    uint64_t(&uses)[pc::kDacEntries / 64] = row_entries_[y];
-    bool changed = !has_picture_;
-    if (changed || std::memcmp(now, shown_.pixels + y * pc::kScreenWidth, pc::kScreenWidth) != 0) {
-      changed = true;
-      std::fill(std::begin(uses), std::end(uses), 0);
-      for (int x = 0; x < pc::kScreenWidth; ++x) uses[now[x] / 64] |= uint64_t{1} << (now[x] % 64);
-    }
-    for (int k = 0; !changed && k < pc::kDacEntries / 64; ++k) changed = (uses[k] & entries_changed[k]) != 0;
-    if (!changed) continue;
-    picture::RowToArgb(now, palette, pixels_ + y * pc::kScreenWidth);
-    changed_rows_[y] = true;
-    any_row = true;
-  }
-  std::memcpy(&shown_, &snapshot, sizeof shown_);
-  std::memcpy(palette_, palette, sizeof palette_);
-  has_picture_ = true;
-  if (!any_row) return false;
-  presenter_->PictureChanged(pixels_);
-  return true;
-}
+bool Window::SetPicture(const pc::Picture& snapshot) { return shown_.Update(snapshot); }
 
 void Window::Present() {
-  if (presenter_) presenter_->Present(has_picture_ ? pixels_ : nullptr, changed_rows_, repaint_all_);
+  if (presenter_) presenter_->Present(HasPicture() ? shown_.Argb() : nullptr, shown_.Changes(), repaint_all_);
   repaint_all_ = false;
-  std::fill(std::begin(changed_rows_), std::end(changed_rows_), false);
+  shown_.ClearChanges();
 }
 
 void Window::ToggleFullscreen() {

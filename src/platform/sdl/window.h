@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/picture/change_tracker.h"
 #include "platform/sdl/presenter.h"
 
 namespace sdlhost {
@@ -30,7 +31,7 @@ class Window {
   // Takes a snapshot; false when it shows the same as the one already shown.
   bool SetPicture(const pc::Picture& snapshot);
   void Present();
-  bool HasPicture() const { return has_picture_; }
+  bool HasPicture() const { return shown_.HasPicture(); }
   // The window lost its contents (exposed, resized): the next Present draws all.
   void Invalidate() { repaint_all_ = true; }
   void ToggleFullscreen();
@@ -48,16 +49,10 @@ class Window {
   bool video_up_ = false;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  bool has_picture_ = false;
   bool pointer_hidden_ = false;
   bool repaint_all_ = true;
-  pc::Picture shown_ = {};
-  uint32_t palette_[pc::kDacEntries] = {};     // shown_'s colours
-  uint32_t pixels_[pc::kScreenBytes] = {};     // shown_ in ARGB
-  bool changed_rows_[pc::kScreenHeight] = {};  // since the last Present
-  // The colour registers each row of shown_ uses, one bit each: a palette
-  // change is checked against a row in four words, not 320 lookups.
-  uint64_t row_entries_[pc::kScreenHeight][pc::kDacEntries / 64] = {};
+  // The shown picture, and what changed in it since the last Present.
+  picture::ChangeTracker shown_;
 };
 
 }  // namespace sdlhost

@@ -1,0 +1,43 @@
+// The picture a host shows and what changed in it since the host last drew:
+// each snapshot is compared with the shown one, only changed rows are
+// converted to ARGB, and each row's changed columns are kept, so that a
+// window redraws and sends only those.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/picture/row_spans.h"
+
+namespace picture {
+
+class ChangeTracker {
+ public:
+  // Takes a snapshot as the shown picture; false when it shows the same
+  // pixels as the one before (nothing added to Changes()).
+  bool Update(const pc::Picture& snapshot);
+  bool HasPicture() const { return has_picture_; }
+  // Forgets the shown picture: the next snapshot changes every row whole.
+  void Reset() {
+    has_picture_ = false;
+    changes_.Clear();
+  }
+  // The shown picture in ARGB (colours.h), row after row; black before the first.
+  const uint32_t* Argb() const { return pixels_; }
+  // Each row's columns whose colour changed since the last ClearChanges;
+  // every row whole after the first snapshot.
+  const RowSpans& Changes() const { return changes_; }
+  void ClearChanges() { changes_.Clear(); }
+
+ private:
+  bool has_picture_ = false;
+  pc::Picture shown_ = {};
+  uint32_t palette_[pc::kDacEntries] = {};  // shown_'s colours
+  uint32_t pixels_[pc::kScreenBytes] = {};  // shown_ in ARGB
+  RowSpans changes_;
+  // The colour registers each row of shown_ uses, one bit each: a palette
+  // change is checked against a row in four words, not 320 lookups.
+  uint64_t row_entries_[pc::kScreenHeight][pc::kDacEntries / 64] = {};
+};
+
+}  // namespace picture

@@ -1,0 +1,42 @@
+// Which part of the picture changed: for each of its rows the columns
+// [first, end) that differ from what is shown. A host redraws and sends only
+// those, and what a scaler draws from them.
+#pragma once
+
+#include <algorithm>
+
+#include "platform/host.h"
+#include "platform/picture/layout.h"
+
+namespace picture {
+
+// Columns [first, end) of one row; empty when first >= end.
+struct Span {
+  int first = 0, end = 0;
+  bool Empty() const { return first >= end; }
+  bool operator==(const Span&) const = default;
+};
+
+class RowSpans {
+ public:
+  // Every row whole: a first picture, or a window that lost its contents.
+  static const RowSpans& Whole();
+
+  void Clear() { std::fill(std::begin(rows_), std::end(rows_), Span{}); }
+  void SetWhole() { std::fill(std::begin(rows_), std::end(rows_), Span{0, pc::kScreenWidth}); }
+  // Widens the row's span to cover [first, end) as well.
+  void Add(int row, int first, int end) {
+    if (first >= end) return;
+    Span& s = rows_[row];
+    s = s.Empty() ? Span{first, end} : Span{std::min(s.first, first), std::max(s.end, end)};
+  }
+  const Span& operator[](int row) const { return rows_[row]; }
+  bool Any() const;
+  // The smallest rectangle of picture pixels holding every span; empty for none.
+  Rect Bounds() const;
+
+ private:
+  Span rows_[pc::kScreenHeight] = {};
+};
+
+}  // namespace picture
