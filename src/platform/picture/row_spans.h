@@ -30,6 +30,10 @@ class RowSpans {
     Span& s = rows_[row];
     s = s.Empty() ? Span{first, end} : Span{std::min(s.first, first), std::max(s.end, end)};
   }
+  // Each row's span widened by the other's.
+  void Add(const RowSpans& other) {
+    for (int y = 0; y < pc::kScreenHeight; ++y) Add(y, other.rows_[y].first, other.rows_[y].end);
+  }
   const Span& operator[](int row) const { return rows_[row]; }
   bool Any() const;
   // The smallest rectangle of picture pixels holding every span; empty for none.

@@ -164,7 +164,7 @@ XshmPresenter::Segment* XshmPresenter::FreeSegment() {
   return &s;
 }
 
-void XshmPresenter::Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) {
+void XshmPresenter::Present(const uint32_t* argb, const picture::RowSpans& changed, bool repaint_all) {
   if (xcb_connection_has_error(connection_)) return;
   bool all = repaint_all || width_ == 0;
   if (all) {
@@ -180,31 +180,45 @@ void XshmPresenter::Present(const uint32_t* argb, bool* changed_rows, bool repai
     height_ = height;
   }
   const picture::Layout layout = picture::LayoutFor(width_, height_, TheSettings().scaling);
+  for (Segment& each : segments_) {
+    if (all)
+      each.stale.SetWhole();
+    else
+      each.stale.Add(changed);
+  }
   Segment* s = FreeSegment();
   if (s == nullptr) return;
   if (all) {
     // The bars: every pixel is sent, so every pixel is drawn.
     std::memset(s->pixels, 0, static_cast<std::size_t>(width_) * height_ * 4);
     scaler_.Configure(layout.picture.w, layout.picture.h, layout.scale_x, layout.scale_y);
-    std::fill(changed_rows, changed_rows + pc::kScreenHeight, true);
   }
-  picture::SharpScaler::Rows rows;
+  // The segment is brought up to this frame in every pixel of the picture,
+  // so that whatever its rectangles hold besides the pixels drawn is
+  // current too.
+  picture::SharpScaler::Drawn drawn;
   if (argb && layout.picture.w > 0) {
     uint32_t* out = s->pixels + static_cast<std::ptrdiff_t>(layout.picture.y) * width_ + layout.picture.x;
-    rows = scaler_.Draw(argb, changed_rows, out, width_);
+    drawn = scaler_.Draw(argb, s->stale, out, width_);
+    s->stale.Clear();
   }
-  // Only the rows drawn into this segment are sent from it: the rest of it
-  // may hold an older frame, which the window no longer shows.
-  int x = 0, y = 0, w = width_, h = height_;
-  if (!all) {
-    if (rows.end <= rows.first) return;
-    x = layout.picture.x, y = layout.picture.y + rows.first;
-    w = layout.picture.w, h = rows.end - rows.first;
+  auto put = [&](int x, int y, int w, int h, bool last) {
+    xcb_shm_put_image(connection_, target_, gc_, static_cast<uint16_t>(width_),
+                      static_cast<uint16_t>(height_), static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                      static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, s->id, 0);
+  };
+  if (all) {
+    put(0, 0, width_, height_, true);
+  } else {
+    if (drawn.Empty()) return;
+    // One completion for the segment, from its last put: the server handles
+    // a connection's requests in order.
+    for (int i = 0; i < drawn.count; ++i) {
+      const picture::Rect& r = drawn.rects[i];
+      put(layout.picture.x + r.x, layout.picture.y + r.y, r.w, r.h, i + 1 == drawn.count);
+    }
   }
-  xcb_shm_put_image(connection_, target_, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
-                    static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
-                    static_cast<uint16_t>(h), static_cast<int16_t>(x), static_cast<int16_t>(y), depth_,
-                    XCB_IMAGE_FORMAT_Z_PIXMAP, 1, s->id, 0);
   xcb_flush(connection_);
   s->busy = true;
   next_ ^= 1;

@@ -29,9 +29,8 @@ class XshmPresenter final : public Presenter {
   XshmPresenter(const XshmPresenter&) = delete;
   XshmPresenter& operator=(const XshmPresenter&) = delete;
 
-  void PictureChanged(const uint32_t*) override {}
   // On the presenting thread only.
-  void Present(const uint32_t* argb, bool* changed_rows, bool repaint_all) override;
+  void Present(const uint32_t* argb, const picture::RowSpans& changed, bool repaint_all) override;
   // On the main thread only (SDL's own view of the window).
   void DrawableSize(int& width, int& height) override;
   void TexturesLost(const uint32_t*) override {}
@@ -43,6 +42,9 @@ class XshmPresenter final : public Presenter {
     std::size_t bytes = 0;
     xcb_shm_seg_t id = 0;
     bool busy = false;  // a put from it is not yet completed by the server
+    // What changed since this segment was drawn: the other one took the
+    // frames between.
+    picture::RowSpans stale;
   };
 
   XshmPresenter(SDL_Window* window, xcb_connection_t* connection, xcb_window_t target);
