@@ -73,8 +73,10 @@ TEST(ChangeTracker, ReportsEachRowsChangedColumnsOnly) {
 // whose ends changed.
 TEST(ChangeTracker, ArgbAndSpansFollowRandomChanges) {
   std::mt19937 rng(7);
+  // Rows of few registers, so that a row's set of them matters: a register
+  // a row takes up later must be seen when its colour changes.
   pc::Picture p{};
-  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(rng() % 32);
+  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(rng() % 3);
   for (uint8_t& v : p.dac) v = static_cast<uint8_t>(rng() % 64);
   ChangeTracker tracker;
   std::vector<uint32_t> before(pc::kScreenBytes), now(pc::kScreenBytes);
@@ -83,8 +85,10 @@ TEST(ChangeTracker, ArgbAndSpansFollowRandomChanges) {
   for (int round = 0; round < 200; ++round) {
     tracker.ClearChanges();
     const int pokes = static_cast<int>(rng() % 50);
-    for (int i = 0; i < pokes; ++i) p.pixels[rng() % pc::kScreenBytes] = static_cast<uint8_t>(rng() % 32);
-    if (rng() % 4 == 0) p.dac[rng() % pc::kDacBytes] = static_cast<uint8_t>(rng() % 64);
+    for (int i = 0; i < pokes; ++i) p.pixels[rng() % pc::kScreenBytes] = static_cast<uint8_t>(rng() % 256);
+    // The colour of a register some pixel shows.
+    if (rng() % 4 == 0)
+      p.dac[3 * p.pixels[rng() % pc::kScreenBytes] + rng() % 3] = static_cast<uint8_t>(rng() % 64);
     const bool changed = tracker.Update(p);
     picture::PictureToArgb(p, now.data());
     ASSERT_TRUE(std::equal(now.begin(), now.end(), tracker.Argb()));

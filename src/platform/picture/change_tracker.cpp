@@ -8,33 +8,67 @@
 
 namespace picture {
 
+namespace {
+
+// The columns from the first to the last where two rows of indices differ,
+// compared eight at a time.
+Span DifferingColumns(const uint8_t* a, const uint8_t* b) {
+  auto word = [](const uint8_t* p, int x) {
+    uint64_t v;
+    std::memcpy(&v, p + x, sizeof v);
+    return v;
+  };
+  int first = 0, end = pc::kScreenWidth;
+  while (first < end && word(a, first) == word(b, first)) first += 8;
+  if (first == end) return {};
+  while (a[first] == b[first]) ++first;
+  while (word(a, end - 8) == word(b, end - 8)) end -= 8;
+  while (a[end - 1] == b[end - 1]) --end;
+  return {first, end};
+}
+
+}  // namespace
+
 bool ChangeTracker::Update(const pc::Picture& snapshot) {
   uint32_t palette[pc::kDacEntries];
   PaletteToArgb(snapshot.dac, palette);
   uint64_t entries_changed[pc::kDacEntries / 64] = {};
-  for (int i = 0; i < pc::kDacEntries; ++i)
-    if (palette[i] != palette_[i]) entries_changed[i / 64] |= uint64_t{1} << (i % 64);
-  // A row may have changed when its indices did or one of the colours it
-  // shows did: a palette fade over a black screen with one line of text
-  // converts only that line. Of such a row, the span between the first and
-  // the last pixel whose colour differs is what changed.
+  bool palette_changed = false;
+  for (int i = 0; i < pc::kDacEntries; ++i) {
+    if (palette[i] == palette_[i]) continue;
+    entries_changed[i / 64] |= uint64_t{1} << (i % 64);
+    palette_changed = true;
+  }
+  // A row's pixels may have changed colour between the first and the last
+  // index that changed, and wherever it shows a colour register that
+  // changed: a palette fade over a black screen with one line of text
+  // converts only that line. Of those, the span from the first to the last
+  // pixel whose colour differs is what changed.
   bool any = false;
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
-    uint64_t(&uses)[pc::kDacEntries / 64] = row_entries_[y];
-    bool candidate = !has_picture_;
-    if (candidate || std::memcmp(now, shown_.pixels + y * pc::kScreenWidth, pc::kScreenWidth) != 0) {
-      candidate = true;
-      std::fill(std::begin(uses), std::end(uses), 0);
-      for (int x = 0; x < pc::kScreenWidth; ++x) uses[now[x] / 64] |= uint64_t{1} << (now[x] % 64);
+    uint8_t* before = shown_.pixels + y * pc::kScreenWidth;
+    Span candidate = has_picture_ ? DifferingColumns(now, before) : Span{0, pc::kScreenWidth};
+    if (!candidate.Empty()) {
+      std::memcpy(before + candidate.first, now + candidate.first,
+                  static_cast<std::size_t>(candidate.end - candidate.first));
+      row_entries_known_[y] = false;
     }
-    for (int k = 0; !candidate && k < pc::kDacEntries / 64; ++k)
-      candidate = (uses[k] & entries_changed[k]) != 0;
-    if (!candidate) continue;
+    if (palette_changed && candidate.end - candidate.first < pc::kScreenWidth) {
+      uint64_t(&uses)[pc::kDacEntries / 64] = row_entries_[y];
+      if (!row_entries_known_[y]) {
+        std::fill(std::begin(uses), std::end(uses), 0);
+        for (int x = 0; x < pc::kScreenWidth; ++x) uses[now[x] / 64] |= uint64_t{1} << (now[x] % 64);
+        row_entries_known_[y] = true;
+      }
+      for (int k = 0; k < pc::kDacEntries / 64; ++k)
+        if ((uses[k] & entries_changed[k]) != 0) candidate = {0, pc::kScreenWidth};
+    }
+    if (candidate.Empty()) continue;
     uint32_t row[pc::kScreenWidth];
-    RowToArgb(now, palette, row);
     uint32_t* shown = pixels_ + y * pc::kScreenWidth;
-    int first = 0, end = pc::kScreenWidth;
+    int first = candidate.first, end = candidate.end;
+    RowToArgb(now + first, palette, row + first, end - first);
     if (has_picture_) {
       while (first < end && row[first] == shown[first]) ++first;
       while (end > first && row[end - 1] == shown[end - 1]) --end;
@@ -44,7 +78,9 @@ bool ChangeTracker::Update(const pc::Picture& snapshot) {
     changes_.Add(y, first, end);
     any = true;
   }
-  std::memcpy(&shown_, &snapshot, sizeof shown_);
+  // The indices were brought up to date row by row above.
+  std::memcpy(shown_.dac, snapshot.dac, sizeof shown_.dac);
+  shown_.mode = snapshot.mode;
   std::memcpy(palette_, palette, sizeof palette_);
   has_picture_ = true;
   return any;

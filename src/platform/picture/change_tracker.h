@@ -36,8 +36,11 @@ class ChangeTracker {
   uint32_t pixels_[pc::kScreenBytes] = {};  // shown_ in ARGB
   RowSpans changes_;
   // The colour registers each row of shown_ uses, one bit each: a palette
-  // change is checked against a row in four words, not 320 lookups.
+  // change is checked against a row in four words, not 320 lookups. Made
+  // when a palette change asks for it, not each time the row's indices
+  // change (a scroller changes rows every retrace, the palette seldom).
   uint64_t row_entries_[pc::kScreenHeight][pc::kDacEntries / 64] = {};
+  bool row_entries_known_[pc::kScreenHeight] = {};
 };
 
 }  // namespace picture

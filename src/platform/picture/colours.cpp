@@ -11,8 +11,8 @@ void PaletteToArgb(const uint8_t (&dac)[pc::kDacBytes], uint32_t (&palette)[pc::
   }
 }
 
-void RowToArgb(const uint8_t* indices, const uint32_t (&palette)[pc::kDacEntries], uint32_t* out) {
-  for (int x = 0; x < pc::kScreenWidth; ++x) out[x] = palette[indices[x]];
+void RowToArgb(const uint8_t* indices, const uint32_t (&palette)[pc::kDacEntries], uint32_t* out, int count) {
+  for (int x = 0; x < count; ++x) out[x] = palette[indices[x]];
 }
 
 void PictureToArgb(const pc::Picture& picture, uint32_t* out) {

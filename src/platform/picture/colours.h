@@ -14,8 +14,9 @@ namespace picture {
 // The 256 colours of the DAC, each 6-bit component widened by pc::DacTo8Bit.
 void PaletteToArgb(const uint8_t (&dac)[pc::kDacBytes], uint32_t (&palette)[pc::kDacEntries]);
 
-// One row of pc::kScreenWidth colour register indices.
-void RowToArgb(const uint8_t* indices, const uint32_t (&palette)[pc::kDacEntries], uint32_t* out);
+// One row of pc::kScreenWidth colour register indices, or its first count.
+void RowToArgb(const uint8_t* indices, const uint32_t (&palette)[pc::kDacEntries], uint32_t* out,
+               int count = pc::kScreenWidth);
 
 // All pixels of the picture, row after row, pc::kScreenWidth a row.
 void PictureToArgb(const pc::Picture& picture, uint32_t* out);
