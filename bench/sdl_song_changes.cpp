@@ -3,19 +3,26 @@
 // around them, as the scenes make them) with the SDL audio device of the
 // environment (SDL_AUDIODRIVER, ALSA's configuration). Prints, for each song
 // change, the longest StartSong or StopSong call and the longest volume step
-// of its ramps, over a few rounds of the show's four changes.
+// of its ramps, over a few rounds of the show's four changes; and for each
+// song started, how long after StartSong was called its first sample was
+// rendered, and how far into the song that first Pull got (one device period,
+// more when the song skipped what its load made it late by).
 //
 //   dramor-sdl-song-bench [CARD [ROUNDS]]   (CARD as on dramor's command line)
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "music/song_control.h"
 #include "platform/host.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/main_loop.h"
+#include "platform/sound/engine.h"
 #include "show/options.h"
 
 namespace {
@@ -26,6 +33,9 @@ struct Stall {
   const char* change;
   double call_ms = 0;    // the longest StartSong or StopSong
   double volume_ms = 0;  // the longest volume step of the ramps beside it
+  // A StartSong's, per round: from its call to its song's first sample, and
+  // how far into the song the Pull that rendered it had got.
+  std::vector<double> first_sample_ms, song_ms;
 };
 
 Stall stalls[] = {{"StartSong 1 (title)"},
@@ -43,7 +53,36 @@ void Time(double& longest, Call call) {
   longest = std::max(longest, Ms(host::Now() - start));
 }
 
-// A ramp as the scenes make it: one step, then a delay.
+// Watches the engine from a thread of its own for the first frames of music
+// after a StartSong. Frames counted from its return on are the new song's:
+// a song still loaded before it (song 2 under song 3) is stopped by the Pull
+// that takes the call's changes (one already rendering as the call returns
+// may still count: at most a Pull's time in the device's period).
+std::atomic<Stall*> awaited{nullptr};
+std::atomic<int64_t> awaited_since{0};
+std::atomic<uint64_t> played_at_return{0};
+std::atomic<bool> watching{true};
+
+void Watch() {
+  while (watching) {
+    Stall* stall = awaited.load();
+    const uint64_t played = sound::TheEngine().FramesPlayed();
+    if (stall && played != played_at_return) {
+      stall->first_sample_ms.push_back(Ms(host::Now() - awaited_since.load()));
+      stall->song_ms.push_back(static_cast<double>(played - played_at_return) * 1000.0 / pc::kAudioRate);
+      awaited = nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+void StartSong(Stall& stall, int16_t song) {
+  awaited_since = host::Now();
+  Time(stall.call_ms, [song] { music::StartSong(song); });
+  played_at_return = sound::TheEngine().FramesPlayed();
+  awaited = &stall;
+}
+
 void Ramp(Stall& stall, int from, int to, unsigned delay_ms) {
   const int step = from < to ? 1 : -1;
   for (int v = from;; v += step) {
@@ -55,23 +94,28 @@ void Ramp(Stall& stall, int from, int to, unsigned delay_ms) {
 
 void SongChanges() {
   for (int round = 0; round < rounds; ++round) {
-    Time(stalls[0].call_ms, [] { music::StartSong(1); });
+    StartSong(stalls[0], 1);
     Ramp(stalls[0], 0, 64, 8);
     pc::Delay(500);
     Ramp(stalls[1], 65, 0, 5);
     Time(stalls[1].call_ms, [] { music::StopSong(); });
-    Time(stalls[2].call_ms, [] { music::StartSong(2); });
+    StartSong(stalls[2], 2);
     Ramp(stalls[2], 0, 65, 14);
     pc::Delay(500);
     Ramp(stalls[2], 65, 0, 14);
-    Time(stalls[3].call_ms, [] { music::StartSong(3); });
+    StartSong(stalls[3], 3);
     Ramp(stalls[3], 0, 65, 10);
     pc::Delay(500);
     Ramp(stalls[4], 65, 0, 10);
     Time(stalls[4].call_ms, [] { music::StopSong(); });
   }
-  for (const Stall& s : stalls)
-    std::printf("%-38s call %8.3f ms   volume step %7.3f ms\n", s.change, s.call_ms, s.volume_ms);
+  for (const Stall& s : stalls) {
+    std::printf("%-38s call %8.3f ms   volume step %7.3f ms", s.change, s.call_ms, s.volume_ms);
+    std::printf("\n");
+    for (std::size_t i = 0; i < s.first_sample_ms.size(); ++i)
+      std::printf("    round %zu: first sample %7.3f ms after the call, the song then at %7.3f ms\n", i + 1,
+                  s.first_sample_ms[i], s.song_ms[i]);
+  }
   std::fflush(stdout);
 }
 
@@ -88,8 +132,11 @@ int main(int argc, char** argv) {
     if (std::strcmp(card, cards[i]) == 0) show::CardChoice = i;
   std::printf("card %s, %d rounds, audio driver %s\n", cards[show::CardChoice], rounds,
               std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "(SDL's choice)");
+  std::thread watcher(Watch);
   std::thread show([] { sdlhost::ShowEnded(pc::RunShow(&SongChanges)); });
   const int code = sdlhost::RunMainLoop();
   show.join();
+  watching = false;
+  watcher.join();
   return code;
 }

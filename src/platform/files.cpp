@@ -175,6 +175,8 @@ int64_t File::Size() const {
   return st.st_size;
 }
 
+int File::Duplicate() const { return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
+
 void File::Seek(int64_t position) {
   if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) Fail(kDiskReadError);
   buffered_ = consumed_ = 0;

@@ -91,8 +91,13 @@ uint8_t ScanCodeFor(char character);
 // AudioOpen finds no device says so through this, once; safe from any thread.
 void ReportNoMusic(std::string_view what);
 // frames frames of the show's audio (kAudioChannels values each); silence when
-// nothing plays. Never blocks for long and never allocates.
+// nothing plays, and while a song is still loading beside the show. Never
+// blocks for long and never allocates.
 void PullAudio(float* out, std::size_t frames);
+// As PullAudio, for a host that pulls on the show's own thread, in the show's
+// own time (the recorder): a song still loading is waited for, so the samples
+// do not depend on how long a load takes.
+void PullAudioInShowTime(float* out, std::size_t frames);
 
 // The running executable's full path; "" when the system does not tell it.
 std::string ExecutablePath();

@@ -227,6 +227,8 @@ void RequestAbort() { abort_requested = true; }
 
 void PullAudio(float* out, std::size_t frames) { sound::Pull(out, frames); }
 
+void PullAudioInShowTime(float* out, std::size_t frames) { sound::Pull(out, frames, sound::Loading::kAwait); }
+
 bool AbortRequested() { return abort_requested; }
 
 void CheckAbortRequest() {

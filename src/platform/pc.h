@@ -110,6 +110,9 @@ class File {
   // One byte of a text file: -1 at the physical end or at the first byte 26.
   int ReadTextByte();
   void Close();
+  // A descriptor of its own on the same open file, for reading beside the
+  // show with pread (the caller closes it); -1 when the system has none left.
+  int Duplicate() const;
 
   const std::string& Name() const { return name_; }
 

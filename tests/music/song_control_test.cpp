@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -125,10 +126,12 @@ TEST_F(SongControl, ReleasesALoadedSongBeforeTheNextStarts) {
   EXPECT_EQ(fakehost::Host().audio_closes, 0);
 }
 
+// The show's thread pulls, as the recorder does: the song, loading beside
+// the show, is waited for.
 TEST_F(SongControl, PlaysWhileLiveAndIsSilentAfterStopSong) {
   std::vector<float> out(4800 * 2);
   music::StartSong(1);
-  for (int i = 0; i < 20; ++i) sound::Pull(out.data(), 4800);
+  for (int i = 0; i < 20; ++i) sound::Pull(out.data(), 4800, sound::Loading::kAwait);
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; }));
   music::StopSong();
   sound::Pull(out.data(), 4800);
@@ -163,12 +166,67 @@ TEST_F(SongControl, PullsSafelyBesideTheShowsThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (round % 2) music::StopSong();
   }
+  // The songs above may all have gone before their loads were done (on a
+  // slow machine, under a sanitizer); this one is given the time.
+  music::StartSong(1);
+  music::PlaybackVolume(64);
+  for (int i = 0; i < 2000 && !heard; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   music::StopSong();
   stop = true;
   audio.join();
   EXPECT_TRUE(heard);
   EXPECT_EQ(fakehost::Host().audio_opens, 1);
   EXPECT_EQ(fakehost::Host().audio_closes, 0);
+}
+
+// Bytes that the show's own thread has read so far.
+uint64_t BytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+  return 0;
+}
+
+// However large (or slow to read) a song file, the show's thread reads its
+// head only: the rest is read and parsed beside it.
+TEST_F(SongControl, ReadsALargeSongBesideTheShow) {
+  constexpr std::size_t kSongBytes = 32u << 20;
+  {
+    std::ifstream song(Folder() / "intro.GDM", std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(song), {});
+    // What follows a module's last sample is not read by a player.
+    bytes.resize(kSongBytes, '\x55');
+    std::ofstream(Folder() / "intro.GDM", std::ios::binary).write(bytes.data(), bytes.size());
+  }
+  const uint64_t before = BytesReadByThisThread();
+  music::StartSong(1);
+  const uint64_t read = BytesReadByThisThread() - before;
+  EXPECT_LT(read, 64u << 10);
+  EXPECT_EQ(TakeTrace(), kStartIntro);
+  std::vector<float> out(4800 * 2);
+  sound::Pull(out.data(), 4800, sound::Loading::kAwait);
+  sound::Pull(out.data(), 4800, sound::Loading::kAwait);
+  EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; }));
+}
+
+// A module whose head promises more than the rest holds: the show has
+// started it, and hears of it as soon as the loader has found out, in the
+// same words as a module refused at once.
+TEST_F(SongControl, SaysSoWhenTheRestOfAModuleDoesNotLoad) {
+  const std::string path = RealWorld("load_gdm_truncated.gdm");
+  if (path.empty()) GTEST_SKIP() << "no real-world modules";
+  fs::copy_file(path, Folder() / "intro.GDM", fs::copy_options::overwrite_existing);
+  testing::internal::CaptureStderr();
+  music::StartSong(1);
+  std::vector<float> out(4800 * 2);
+  sound::Pull(out.data(), 4800, sound::Loading::kAwait);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "dramor: no music: cannot load module \"intro.GDM\": error loading file\n");
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+  EXPECT_EQ(TakeTrace().back(), "PlaybackBegin");
 }
 
 // A show that ended by Esc leaves its song to the engine's shutdown; the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -135,6 +137,84 @@ TEST(Playback, CallsDoNotWaitForAPullInProgress) {
   const std::vector<float> out = PullFrames(engine, 4800);
   EXPECT_GT(Rms(out.data(), out.size()), 0.05);
   EXPECT_EQ(engine.OutputRate(), 44100);
+}
+
+// A module loading beside the show, from a read that stands still until the
+// test lets it go: every call returns meanwhile, a device's Pull renders
+// silence, and once the load is done the song sounds exactly as one loaded
+// at once, from where that one would be by then: it keeps its place in the
+// show.
+TEST(Playback, AModuleLoadingBesideTheShowHoldsNoCall) {
+  const std::vector<uint8_t> module = NoiseModule();
+  std::mutex gate;
+  std::unique_lock closed(gate);
+  std::atomic<bool> reading{false};
+  sound::ModuleSource source;
+  source.head.assign(module.begin(), module.begin() + std::min(module.size(), sound::Engine::HeadBytes()));
+  source.size = static_cast<int64_t>(module.size());
+  source.read = [&](std::vector<uint8_t>& bytes, const std::atomic<bool>&) {
+    reading = true;
+    std::lock_guard open(gate);
+    bytes = module;
+    return std::string();
+  };
+  std::string refused;
+  source.refused = [&](const std::string& why) { refused = why; };
+
+  sound::Engine engine;
+  engine.SetDriver(DriverProfile("sb16.mse"));
+  ASSERT_EQ(engine.LoadModuleBeside(std::move(source)), "");
+  EXPECT_TRUE(engine.HasModule());
+  ASSERT_TRUE(engine.BeginOutput(4));
+  engine.BeginPlayback();
+  engine.SetVolume(64);
+  EXPECT_TRUE(engine.Playing());
+  while (!reading) std::this_thread::yield();
+  std::vector<float> out(4800 * 2, 1.0f);
+  engine.Pull(out.data(), 4800, sound::Loading::kSilent);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+  closed.unlock();
+
+  sound::Engine at_once;
+  Start(at_once, DriverProfile("sb16.mse"), module, 4);
+  std::vector<float> expected = PullFrames(at_once, 4800 + 24000);
+  expected.erase(expected.begin(), expected.begin() + 4800 * 2);
+  // Once the load is done (a Pull of nothing that waits for it).
+  engine.Pull(out.data(), 0);
+  EXPECT_EQ(PullFrames(engine, 24000), expected);
+  EXPECT_EQ(refused, "");
+}
+
+// What the head alone shows not to be a module is refused at once, in
+// libopenmpt's words, and nothing is read or loaded.
+TEST(Playback, AHeadThatIsNoModuleIsRefusedAtOnce) {
+  const std::vector<std::vector<uint8_t>> heads = {
+      {}, {'G', 'D', 'M', 0xfe, 'x'}, std::vector<uint8_t>(2048, 0)};
+  for (const std::vector<uint8_t>& head : heads) {
+    sound::Engine engine;
+    engine.SetDriver(DriverProfile("sb16.mse"));
+    std::string at_once;
+    if (!head.empty()) {
+      sound::Engine loaded;
+      at_once = loaded.LoadModule(head);
+    }
+    sound::ModuleSource source;
+    source.head = head;
+    source.size = static_cast<int64_t>(head.size());
+    bool read = false;
+    source.read = [&](std::vector<uint8_t>&, const std::atomic<bool>&) {
+      read = true;
+      return std::string();
+    };
+    source.refused = [](const std::string&) {};
+    const std::string why = engine.LoadModuleBeside(std::move(source));
+    EXPECT_NE(why, "") << head.size();
+    if (!head.empty()) EXPECT_EQ(why, at_once) << head.size();
+    EXPECT_FALSE(engine.HasModule());
+    EXPECT_FALSE(engine.BeginOutput(4));
+    engine.Reset();
+    EXPECT_FALSE(read);
+  }
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ CXXFLAGS := -std=c++20 -O2 -fexceptions -pthread -Wall -Wextra \
   -I$(TOP)/src -I$(OUT)/openmpt/include \
   -DDRAMOR_VERSION='"$(VERSION)"' -DDRAMOR_DATA_DIR='"/"'
 
-# The show's thread, the audio producer and libopenmpt's own: started before
-# main so that no thread start waits for the page's thread.
+# The show's thread, the audio producer, the sound engine's loader and
+# libopenmpt's own: started before main so that no thread start waits for the
+# page's thread.
 LDFLAGS := -pthread -fexceptions -O2 \
-  -sPTHREAD_POOL_SIZE=4 -sINITIAL_MEMORY=134217728 \
+  -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=134217728 \
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker \
   -sEXPORTED_RUNTIME_METHODS=callMain -sEXPORTED_FUNCTIONS=_main,_malloc,_free \
   --preload-file $(OUT)/data@/

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,6 +63,38 @@ std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
   return bytes;
 }
 
+// A descriptor closed with its last owner.
+struct Descriptor {
+  explicit Descriptor(int d) : fd(d) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+// length bytes from offset, fewer at the file's end (a file cut since its
+// size was taken); "" or why not.
+std::string ReadAt(int fd, int64_t offset, int64_t length, std::vector<uint8_t>& bytes,
+                   const std::atomic<bool>& cancelled) {
+  if (fd < 0) return "cannot be read";
+  bytes.resize(static_cast<std::size_t>(length));
+  std::size_t got = 0;
+  // In pieces, so that a slow file system lets the program end meanwhile.
+  constexpr std::size_t kPiece = 1 << 20;
+  while (got < bytes.size() && !cancelled) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, std::min(kPiece, bytes.size() - got),
+                              static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return "cannot be read";
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return "";
+}
+
 }  // namespace
 
 Engine& TheEngine() {
@@ -67,7 +102,7 @@ Engine& TheEngine() {
   return engine;
 }
 
-void Pull(float* out, std::size_t frames) { TheEngine().Pull(out, frames); }
+void Pull(float* out, std::size_t frames, Loading loading) { TheEngine().Pull(out, frames, loading); }
 
 void Shutdown() {
   TheEngine().EndPlayback();
@@ -123,18 +158,31 @@ uint16_t ModuleLoad(File& song, int32_t offset, uint16_t&, uint8_t (&header)[kMo
   const int64_t size = song.Size();
   const int64_t length = offset >= 0 && offset <= size ? size - offset : 0;
   std::fill(std::begin(header), std::end(header), uint8_t{0});
+  const std::string name = song.Name();
   if (offset < 0 || length > sound::kMaxModuleBytes) {
-    sound::Complain("cannot load module \"" + song.Name() + "\": too large");
+    sound::Complain("cannot load module \"" + name + "\": too large");
     return sound::kNoModule;
   }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
+  // The show judges the song by its head; the rest is read and parsed
+  // beside it, so that no file, however large or slow, holds the show.
+  sound::ModuleSource source;
+  source.size = length;
+  source.head.resize(static_cast<std::size_t>(std::min<int64_t>(length, sound::Engine::HeadBytes())));
   song.Seek(offset);
   // Read falls short only at the file's end (a file cut since Size).
-  bytes.resize(song.Read(bytes.data(), bytes.size()));
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kModuleHeaderBytes), header);
-  const std::string error = sound::TheEngine().LoadModule(bytes);
+  source.head.resize(song.Read(source.head.data(), source.head.size()));
+  std::copy_n(source.head.begin(), std::min(source.head.size(), kModuleHeaderBytes), header);
+  auto descriptor = std::make_shared<sound::Descriptor>(song.Duplicate());
+  source.read = [descriptor, offset, length](std::vector<uint8_t>& bytes,
+                                             const std::atomic<bool>& cancelled) {
+    return sound::ReadAt(descriptor->fd, offset, length, bytes, cancelled);
+  };
+  source.refused = [name](const std::string& why) {
+    pc::ReportNoMusic("cannot load module \"" + name + "\": " + why);
+  };
+  const std::string error = sound::TheEngine().LoadModuleBeside(std::move(source));
   if (!error.empty()) {
-    sound::Complain("cannot load module \"" + song.Name() + "\": " + error);
+    sound::Complain("cannot load module \"" + name + "\": " + error);
     return sound::kNoModule;
   }
   return sound::kOk;

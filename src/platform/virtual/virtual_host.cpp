@@ -54,7 +54,7 @@ void RenderAudio(int64_t t) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<uint64_t>(kAudioChunk, wanted - state.audio_frames));
     audio_buffer.resize(n * pc::kAudioChannels);
-    pc::PullAudio(audio_buffer.data(), n);
+    pc::PullAudioInShowTime(audio_buffer.data(), n);
     state.options->on_audio(audio_buffer.data(), n);
     state.audio_frames += n;
   }
