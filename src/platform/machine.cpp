@@ -29,7 +29,10 @@ struct Config {
 
 // Reset at the start of every RunShow.
 struct Machine {
-  uint8_t vram[kScreenBytes] = {};
+  // Display memory is the pixels of the picture handed to the host at each
+  // retrace: the monitor scans it as it stands, so a retrace copies only the
+  // DAC and the mode into it, never the 64 KB.
+  Picture screen = {};
   Dac dac;
   uint8_t mode = kTextMode;
   uint64_t next_retrace = 0;  // the first retrace the show's clock has not reached
@@ -40,7 +43,6 @@ struct Machine {
 } machine;
 
 std::atomic<bool> abort_requested{false};
-Picture picture;
 
 // A delay that starts within this much of the last wait's return continues
 // its chain of deadlines, so that many short steps do not each add the host's
@@ -63,7 +65,7 @@ void PassRetrace(int64_t t, bool act_on_requests) {
   // the newest retrace, not a burst of stale ones.
   const uint64_t newest = NextRetrace(host::Now()) - 1;
   if (newest > machine.next_retrace && RetraceTime(newest) <= t) machine.next_retrace = newest;
-  std::memcpy(picture.pixels, machine.vram, kScreenBytes);
+  Picture& picture = machine.screen;
   std::memcpy(picture.dac, machine.dac.Entries(), sizeof picture.dac);
   picture.mode = machine.mode;
   Trace("Frame " + std::to_string(machine.next_retrace));
@@ -88,12 +90,12 @@ void AdvanceTo(int64_t t, bool act_on_requests = true) {
 
 }  // namespace
 
-uint8_t* VideoMemory() { return machine.vram; }
+uint8_t* VideoMemory() { return machine.screen.pixels; }
 
 void SetVideoMode(uint8_t mode) {
   Trace("SetVideoMode " + std::to_string(mode));
   // The BIOS clears display memory on a mode switch (bit 7 of the mode is 0).
-  std::memset(machine.vram, 0, sizeof machine.vram);
+  std::memset(machine.screen.pixels, 0, sizeof machine.screen.pixels);
   machine.mode = mode;
   host::VideoModeChanged(mode);
 }

@@ -65,7 +65,10 @@ bool ShowClock::WaitUntil(int64_t t, int wake_fd) {
         const timespec d = ToTimespec(left);
         if (ppoll(&fd, 1, &d, nullptr) > 0) return true;
       }
-    } else {
+    } else if (Monotonic() < deadline) {
+      // A deadline already passed (the wait that ends a retrace just
+      // passed, at every retrace) costs a clock read, not a system call:
+      // the kernel's sleep costs microseconds even when it returns at once.
       const timespec at = ToTimespec(deadline);
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
       }
