@@ -6,7 +6,8 @@ namespace pc {
 
 void Keyboard::Reset() {
   std::lock_guard lock(mutex_);
-  head_ = count_ = 0;
+  head_ = 0;
+  count_ = 0;
   port60_ = 0;
 }
 
@@ -17,7 +18,8 @@ void Keyboard::Press(uint8_t scan, uint8_t character) {
   // (the PC beeps).
   if (character == 0 || count_ == kBufferKeys) return;
   buffer_[(head_ + count_) % kBufferKeys] = character;
-  ++count_;
+  // Release: a reader that sees the count sees the key in the buffer.
+  count_.store(count_ + 1, std::memory_order_release);
 }
 
 void Keyboard::Release(uint8_t scan) {
@@ -25,17 +27,16 @@ void Keyboard::Release(uint8_t scan) {
   port60_ = static_cast<uint8_t>(scan | 0x80);
 }
 
-bool Keyboard::KeyWaiting() {
-  std::lock_guard lock(mutex_);
-  return count_ > 0;
-}
+// Without the lock: the curve scroller asks 89 times a frame, and the count
+// alone answers (it changes only under the lock).
+bool Keyboard::KeyWaiting() { return count_.load(std::memory_order_acquire) > 0; }
 
 uint8_t Keyboard::TakeKey() {
   std::lock_guard lock(mutex_);
   if (count_ == 0) return 0;
   const uint8_t c = buffer_[head_];
   head_ = (head_ + 1) % kBufferKeys;
-  --count_;
+  count_.store(count_ - 1, std::memory_order_relaxed);
   return c;
 }
 

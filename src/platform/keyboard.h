@@ -2,6 +2,7 @@
 // Hosts press and release keys from their own thread; the show reads them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -25,7 +26,8 @@ class Keyboard {
  private:
   std::mutex mutex_;
   uint8_t buffer_[kBufferKeys] = {};
-  int head_ = 0, count_ = 0;
+  int head_ = 0;
+  std::atomic<int> count_{0};  // written under the lock; read without it by KeyWaiting
   uint8_t port60_ = 0;
 };
 
