@@ -13,6 +13,8 @@
 #include <filesystem>
 
 #include "platform/host.h"
+#include "platform/picture/layout.h"
+#include "platform/picture/sharp_scaler.h"
 #include "platform/pc.h"
 #include "platform/timing.h"
 #include "run_program.h"
@@ -497,6 +499,81 @@ TEST_F(ScreenshotWindowTest, F12SavesTheRecordersFrameOfThatMomentAsAnIndexedPng
   EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0);
   // Said again after the exit logo, which the clear of the exit screen would have wiped.
   EXPECT_EQ(ReadFile(dir_ + "/err.txt"), err + err);
+}
+
+// Each retrace the window scales and sends only the spans that changed
+// (the title's new lines, its fades of their colours); what it shows after
+// many of them is exactly its picture scaled whole: no pixel of an older
+// frame is left anywhere. Paused at two moments of the title, F12's picture
+// of the shown snapshot beside the window's pixels; through X shared memory
+// (two segments taking turns) and through SDL's window surface.
+class SpansWindowTest : public ScreenshotWindowTest, public testing::WithParamInterface<Drawing> {
+ protected:
+  void SetUp() override { Start(GetParam().render_driver, GetParam().x_options); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, SpansWindowTest,
+    testing::Values(Drawing{"x_shared_memory", "SDL_RENDER_DRIVER", {}},
+                    Drawing{"window_surface", "SDL_RENDER_DRIVER", {"-extension", "MIT-SHM"}}),
+    [](const testing::TestParamInfo<Drawing>& info) { return info.param.name; });
+
+TEST_P(SpansWindowTest, AfterTheChangedSpansTheWindowShowsThePictureScaledWhole) {
+  if (!HaveXdotool()) GTEST_SKIP() << "no xdotool";
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  ASSERT_EQ(window.width, 960);
+  ASSERT_EQ(window.height, 720);
+  std::size_t said = 0;
+  // After the title's second line and its fade, and after its fourth.
+  for (int moment : {200, 500}) {
+    ASSERT_NE(xtest::WaitForTrace(trace_, "Frame " + std::to_string(moment), kShowTimeoutMs), "");
+    Press(window, "Pause");
+    ::usleep(300000);
+    Press(window, "F12");
+    std::string err;
+    for (int i = 0; i < 200 && std::count(err.begin(), err.end(), '\n') <= static_cast<long>(said); ++i) {
+      ::usleep(20000);
+      err = ReadFile(dir_ + "/err.txt");
+    }
+    const std::size_t lines = static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n'));
+    ASSERT_EQ(lines, said + 1) << err;
+    said = lines;
+    const std::string last = err.substr(
+        err.rfind('\n', err.size() - 2) == std::string::npos ? 0 : err.rfind('\n', err.size() - 2) + 1);
+    const std::string prefix = "dramor: screenshot saved as ";
+    ASSERT_EQ(last.rfind(prefix, 0), 0u) << last;
+    IndexedPng png;
+    ASSERT_TRUE(ReadIndexedPng(ReadFile(last.substr(prefix.size(), last.size() - prefix.size() - 1)), png));
+    ASSERT_EQ(png.palette.size(), 768u);
+    // The window has shown that snapshot since before F12; give the server
+    // a moment for the last put.
+    ::usleep(200000);
+    const std::vector<uint32_t> shot = xtest::Capture(x_.Display(), window);
+    ASSERT_EQ(shot.size(), 960u * 720u);
+
+    std::vector<uint32_t> argb(pc::kScreenBytes);
+    for (std::size_t i = 0; i < pc::kScreenBytes; ++i) {
+      const std::size_t e = 3 * static_cast<uint8_t>(png.pixels[i]);
+      argb[i] = 0xFF000000u | uint32_t{static_cast<uint8_t>(png.palette[e])} << 16 |
+                uint32_t{static_cast<uint8_t>(png.palette[e + 1])} << 8 |
+                static_cast<uint8_t>(png.palette[e + 2]);
+    }
+    const picture::Layout layout = picture::LayoutFor(960, 720);
+    picture::SharpScaler scaler;
+    scaler.Configure(layout.picture.w, layout.picture.h, layout.scale_x, layout.scale_y);
+    std::vector<uint32_t> want(960u * 720u, 0xFF000000u);
+    scaler.Draw(argb.data(), picture::RowSpans::Whole(),
+                want.data() + layout.picture.y * 960 + layout.picture.x, 960);
+    int differ = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) differ += (want[i] & 0xFFFFFF) != shot[i];
+    EXPECT_EQ(differ, 0) << "pixels unlike the picture scaled whole, paused after retrace " << moment;
+    EXPECT_GT(std::count_if(png.pixels.begin(), png.pixels.end(), [](char c) { return c != 0; }), 100)
+        << "the title's text is on screen";
+    Press(window, "Pause");
+  }
+  ::kill(child_.Pid(), SIGINT);
+  EXPECT_EQ(child_.Wait(kShowTimeoutMs), 0);
 }
 
 // Pause stops the whole machine: no retrace reaches the window, the music
