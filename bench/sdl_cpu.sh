@@ -82,7 +82,11 @@ run() {
   done
   if [[ -n "$win" ]]; then
     if [[ "$size" == 1920x1080 ]]; then
-      DISPLAY=":$n" xdotool windowactivate --sync "$win" key F11 2>/dev/null || true
+      # Xvfb has no window manager: windowactivate fails there and SDL's
+      # desktop fullscreen does not resize the window, so the window is also
+      # given the whole screen, the same drawable a fullscreen window has.
+      DISPLAY=":$n" xdotool windowfocus --sync "$win" key F11 2>/dev/null || true
+      DISPLAY=":$n" xdotool windowmove "$win" 0 0 windowsize "$win" "$w" "$h" 2>/dev/null || true
     else
       DISPLAY=":$n" xdotool windowsize "$win" "$w" "$h" 2>/dev/null || true
     fi
