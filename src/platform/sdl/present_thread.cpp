@@ -79,7 +79,15 @@ void PresentThread::Run() {
   int64_t next = 0;       // no frame before this
   int64_t deadline = -1;  // when to look again unasked; -1: only when woken
   bool dirty = false;     // a picture or a repaint waits for its frame
+  // Whether the show hands over a snapshot for every frame (it changes the
+  // picture at least as often as the display refreshes): then the thread
+  // looks a frame after each one without being woken, one wake a frame.
+  // Otherwise it waits to be woken, again one wake a frame; a look that
+  // finds nothing new, or a wake that comes before the frame's time,
+  // switches between the two.
+  bool every_frame = true;
   for (;;) {
+    const bool looking = deadline >= 0 && !dirty;
     if (deadline < 0) {
       awake_.store(false);
       std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -96,8 +104,10 @@ void PresentThread::Run() {
       window_.Invalidate();
       dirty = true;
     }
-    if (mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front())) dirty = true;
+    const bool fresh = mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front());
+    dirty |= fresh;
     const int64_t now = Monotonic();
+    if (looking && requests == 0) every_frame = fresh;
     if (requests & kScreenshot) {
       if (dirty) window_.Present(), dirty = false, next = now + period_;
       SaveScreenshotOfNewest(window_, mailbox_);
@@ -106,11 +116,13 @@ void PresentThread::Run() {
       window_.Present();
       dirty = false;
       next = now + period_;
-      // Look once more a frame later: a running show has its next snapshot
-      // ready by then, and taking it costs no wake of the show's.
+      deadline = every_frame ? next : -1;
+    } else if (dirty) {
+      // Woken before the frame's time: the show runs faster than the display.
+      if (fresh && deadline < 0) every_frame = true;
       deadline = next;
     } else {
-      deadline = dirty ? next : -1;
+      deadline = -1;
     }
   }
 }

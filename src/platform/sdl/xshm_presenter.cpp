@@ -153,7 +153,12 @@ void XshmPresenter::ReadEvents() {
 
 XshmPresenter::Segment* XshmPresenter::FreeSegment() {
   ReadEvents();
-  Segment& s = segments_[next_];
+  // The segment drawn last wants only the newest changes; the other one
+  // also those of the frames it missed. So the other is drawn only while
+  // the server still reads the last, which a frame later it seldom does.
+  if (!segments_[last_].busy) return &segments_[last_];
+  last_ ^= 1;
+  Segment& s = segments_[last_];
   // Only when the server is a whole frame behind: it is still reading the
   // segment drawn two frames ago.
   while (s.busy) {
@@ -221,7 +226,6 @@ void XshmPresenter::Present(const uint32_t* argb, const picture::RowSpans& chang
   }
   xcb_flush(connection_);
   s->busy = true;
-  next_ ^= 1;
 }
 
 void XshmPresenter::DrawableSize(int& width, int& height) {

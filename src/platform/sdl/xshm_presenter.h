@@ -55,8 +55,8 @@ class XshmPresenter final : public Presenter {
   // Reads whatever the server has sent (completions, errors), never waiting.
   void ReadEvents();
   void Handle(xcb_generic_event_t* event);
-  // The segment to draw into next, once the server is done with it; null
-  // when the connection is lost.
+  // The segment to draw into next (last_ after), once the server is done
+  // with it; null when the connection is lost.
   Segment* FreeSegment();
 
   SDL_Window* window_;
@@ -66,7 +66,7 @@ class XshmPresenter final : public Presenter {
   uint8_t depth_ = 24;
   uint8_t completion_event_ = 0;
   Segment segments_[2];
-  int next_ = 0;
+  int last_ = 0;                // the segment drawn last
   int width_ = 0, height_ = 0;  // the window's, as the server last said
   picture::SharpScaler scaler_;
 };
