@@ -1,5 +1,5 @@
 // The window's parts that need no window: the hand-over of snapshots between
-// the threads and the keyboard map.
+// the threads and the keyboard map (the frame pacing: frame_pacer_test.cpp).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,12 +18,16 @@ namespace {
 TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
   auto box = std::make_unique<sdlhost::SnapshotMailbox>();
   EXPECT_FALSE(box->TakeNewest());
+  EXPECT_EQ(box->LastPublished(), nullptr);
   for (uint8_t n : {1, 2, 3}) {
     box->Back().pixels[0] = n;
     box->Publish();
+    ASSERT_NE(box->LastPublished(), nullptr);
+    EXPECT_EQ(box->LastPublished()->pixels[0], n);
   }
   ASSERT_TRUE(box->TakeNewest());
   EXPECT_EQ(box->Front().pixels[0], 3);
+  EXPECT_EQ(box->LastPublished(), &box->Front()) << "taken, and still the one to compare with";
   EXPECT_FALSE(box->TakeNewest()) << "nothing newer came";
   EXPECT_EQ(box->Front().pixels[0], 3);
   box->Back().pixels[0] = 4;
@@ -37,9 +41,16 @@ TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
   auto box = std::make_unique<sdlhost::SnapshotMailbox>();
   constexpr int kSnapshots = 3000;
   std::atomic<bool> done{false};
+  bool last_overwritten = false;
   std::thread writer([&] {
     for (int n = 1; n <= kSnapshots; ++n) {
       pc::Picture& p = box->Back();
+      // The writer compares each snapshot with the last it published, which
+      // the slot it fills next never is.
+      if (const pc::Picture* last = box->LastPublished()) {
+        last_overwritten |= last == &p;
+        last_overwritten |= last->pixels[1] != ((n - 1) & 0xFF);
+      }
       std::memset(p.pixels, n & 0xFF, sizeof p.pixels);
       std::memset(p.dac, n & 0xFF, sizeof p.dac);
       p.pixels[0] = static_cast<uint8_t>(n >> 8);  // the snapshot's number, high byte
@@ -66,6 +77,7 @@ TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
   }
   writer.join();
   EXPECT_FALSE(torn);
+  EXPECT_FALSE(last_overwritten) << "the last published snapshot changed before the next publish";
   EXPECT_FALSE(backwards) << "a snapshot was handed over twice";
   EXPECT_GT(taken, 0);
   EXPECT_EQ(last, kSnapshots) << "the newest snapshot reaches the reader";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/messages.h"
 #include "platform/sdl/screenshot.h"
 
@@ -76,19 +77,10 @@ void PresentThread::Sleep(int64_t deadline) {
 }
 
 void PresentThread::Run() {
-  int64_t next = 0;       // no frame before this
-  int64_t deadline = -1;  // when to look again unasked; -1: only when woken
-  bool dirty = false;     // a picture or a repaint waits for its frame
-  // Whether the show hands over a snapshot for every frame (it changes the
-  // picture at least as often as the display refreshes): then the thread
-  // looks a frame after each one without being woken, one wake a frame.
-  // Otherwise it waits to be woken, again one wake a frame; a look that
-  // finds nothing new, or a wake that comes before the frame's time,
-  // switches between the two.
-  bool every_frame = true;
+  FramePacer pacer(period_);
+  FramePacer::Step step;
   for (;;) {
-    const bool looking = deadline >= 0 && !dirty;
-    if (deadline < 0) {
+    if (step.deadline < 0) {
       awake_.store(false);
       std::atomic_thread_fence(std::memory_order_seq_cst);
       if (!mailbox_.Fresh() && requests_.load() == 0) Sleep(-1);
@@ -96,34 +88,15 @@ void PresentThread::Run() {
       // Until the deadline the show need not wake the thread: the snapshots
       // that come meanwhile are looked at then, at no cost to either.
       awake_.store(true);
-      Sleep(deadline);
+      Sleep(step.deadline);
     }
     const unsigned requests = requests_.exchange(0);
     if (requests & kStop) return;
-    if (requests & kRepaint) {
-      window_.Invalidate();
-      dirty = true;
-    }
+    if (requests & kRepaint) window_.Invalidate();
     const bool fresh = mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front());
-    dirty |= fresh;
-    const int64_t now = Monotonic();
-    if (looking && requests == 0) every_frame = fresh;
-    if (requests & kScreenshot) {
-      if (dirty) window_.Present(), dirty = false, next = now + period_;
-      SaveScreenshotOfNewest(window_, mailbox_);
-    }
-    if (dirty && now >= next) {
-      window_.Present();
-      dirty = false;
-      next = now + period_;
-      deadline = every_frame ? next : -1;
-    } else if (dirty) {
-      // Woken before the frame's time: the show runs faster than the display.
-      if (fresh && deadline < 0) every_frame = true;
-      deadline = next;
-    } else {
-      deadline = -1;
-    }
+    step = pacer.Woken(Monotonic(), fresh, requests & kRepaint, requests != 0, requests & kScreenshot);
+    if (step.present) window_.Present();
+    if (requests & kScreenshot) SaveScreenshotOfNewest(window_, mailbox_);
   }
 }
 
