@@ -1,8 +1,11 @@
 // The window program under Xvfb, against the wall clock: SIGTERM and the
 // window's close button in each scene end the show as Esc in a wait does
 // (the exit logo, exit code 0), and a missing audio device leaves the show
-// without music after one line. (A missing display: tests/sdl/.) Each case lasts as long as the show takes to
-// reach its moment, so the moments are few and early in their scenes.
+// without music after one line. (A missing display: tests/sdl/.) Each case
+// lasts as long as the show takes to reach its moment, so the moments are
+// few and early in their scenes. They are taken from the program's trace,
+// not from its start, so that on a loaded machine, where the show's frames
+// can come late, each still falls in its scene.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,11 +13,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "run_program.h"
 #include "show_folder.h"
@@ -38,16 +46,29 @@ class Xvfb : public testing::Environment {
   static inline std::string display_;
 };
 
+// Early in each scene. The curve scroller lasts 10000 frames, 144 s of the
+// wall clock; a viewer's Esc ends it through its closing fade and the show
+// goes on with the picture scene, so the later scenes are reached that way,
+// and once more without it, after the whole curve scroller and picture scene.
 struct Moment {
+  const char* name;
   const char* scene;
-  int at_ms;  // from the program's start
+  int ms_into_scene;           // after the scene's own trace line
+  bool esc_in_curve_scroller;  // 2 s into it, as a viewer skips it
 };
 
-// Early in each scene of the show (they start at 0, 12.8, 156.4 and 168.9 s).
 const Moment kMoments[] = {
-    {"TitleSequence", 2000}, {"CurveScroller", 20000}, {"PictureScene", 160000}, {"EndScroller", 175000}};
+    {"TitleSequence", "TitleSequence", 2000, false},
+    {"CurveScroller", "CurveScroller", 7000, false},
+    {"PictureScene", "PictureScene", 3500, true},
+    {"EndScroller", "EndScroller", 6000, true},
+    {"EndScrollerReachedWithoutEsc", "EndScroller", 6000, false},
+};
 
-void PrintTo(const Moment& m, std::ostream* os) { *os << m.scene << " at " << m.at_ms << " ms"; }
+void PrintTo(const Moment& m, std::ostream* os) {
+  *os << m.scene << " at " << m.ms_into_scene << " ms"
+      << (m.esc_in_curve_scroller ? ", the curve scroller cut short by Esc" : "");
+}
 
 std::vector<std::string> Environment(const char* audio) {
   return {"DISPLAY=" + Xvfb::Display(), std::string("SDL_AUDIODRIVER=") + audio};
@@ -58,44 +79,124 @@ void SkipWithoutWindow() {
   if (Xvfb::Display().empty()) GTEST_SKIP() << "Xvfb did not start";
 }
 
-class Interrupted : public testing::TestWithParam<Moment> {};
+// The trace a running program writes, read as it grows: only what came since
+// the last look is read, since a trace gains a line at every retrace.
+class TraceFollower {
+ public:
+  explicit TraceFollower(std::string path) : path_(std::move(path)) {}
+
+  // Waits up to timeout_ms for the line of `event` (the part after the time
+  // stamp); false when it did not come.
+  bool WaitFor(const std::string& event, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      ReadMore();
+      for (; seen_ < lines_.size(); ++seen_) {
+        if (faults::EventOf(lines_[seen_]) == event) {
+          ++seen_;
+          return true;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // The NAMEs of the "Scene NAME" lines so far, in order.
+  std::vector<std::string> Scenes() {
+    ReadMore();
+    std::vector<std::string> scenes;
+    for (const std::string& line : lines_) {
+      const std::string event = faults::EventOf(line);
+      if (event.rfind("Scene ", 0) == 0) scenes.push_back(event.substr(6));
+    }
+    return scenes;
+  }
+
+ private:
+  void ReadMore() {
+    std::ifstream in(path_);
+    in.seekg(read_);
+    for (std::string line; std::getline(in, line);) {
+      if (in.eof()) break;  // a line still being written
+      lines_.push_back(line);
+      read_ = in.tellg();
+    }
+  }
+
+  std::string path_;
+  std::streamoff read_ = 0;
+  std::size_t seen_ = 0;
+  std::vector<std::string> lines_;
+};
+
+// Presses a key in the window, as the user would.
+bool Press(unsigned long window, const std::string& key) {
+  const std::string command =
+      "DISPLAY=" + Xvfb::Display() + " xdotool windowfocus --sync " + std::to_string(window) + " key " + key;
+  return std::system(command.c_str()) == 0;
+}
+
+class Interrupted : public testing::TestWithParam<Moment> {
+ protected:
+  // Runs the show in a window up to the moment, then `interrupt` (true when
+  // it could be made) ends it; the show must end as Esc in a wait ends it,
+  // from within that scene.
+  void Run(const std::function<bool(pid_t)>& interrupt) {
+    SkipWithoutWindow();
+    const Moment& m = GetParam();
+    std::string name =
+        std::string("interrupted-") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::string dir = testing_support::MakeScratchDir(name);
+    const std::string trace = dir + "/trace.txt";
+    std::vector<std::string> env = Environment("dummy");
+    env.push_back("DRAMOR_TRACE=" + trace);
+    xtest::Child child;
+    ASSERT_TRUE(child.Start(kProgram, {"sb16"}, env, dir + "/out.txt", dir + "/err.txt"));
+    TraceFollower follower(trace);
+    if (m.esc_in_curve_scroller) {
+      ASSERT_TRUE(follower.WaitFor("Scene CurveScroller", kReachMs));
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      const xtest::WindowInfo window = xtest::FindWindow(Xvfb::Display(), "dramor", 5000);
+      ASSERT_NE(window.id, 0u);
+      ASSERT_TRUE(Press(window.id, "Escape"));
+    }
+    ASSERT_TRUE(follower.WaitFor(std::string("Scene ") + m.scene, kReachMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(m.ms_into_scene));
+    ASSERT_EQ(follower.Scenes().back(), m.scene) << "still in the scene at the moment";
+    EXPECT_TRUE(interrupt(child.Pid()));
+    EXPECT_EQ(child.Wait(kEndMs), 0) << testing_support::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(testing_support::ReadFile(dir + "/err.txt"), "");
+    EXPECT_EQ(testing_support::ReadFile(dir + "/out.txt"), faults::LogoText());
+    // The exit screen came straight from the scene.
+    const std::vector<std::string> scenes = follower.Scenes();
+    ASSERT_GE(scenes.size(), 2u);
+    EXPECT_EQ(scenes.back(), "ExitToText");
+    EXPECT_EQ(scenes[scenes.size() - 2], m.scene);
+  }
+
+  // The end scroller starts 169 s in; the rest is room for a loaded machine.
+  static constexpr int kReachMs = 300000;
+  static constexpr int kEndMs = 30000;
+};
 
 TEST_P(Interrupted, BySigtermEndsWithTheLogo) {
-  SkipWithoutWindow();
-  const Moment& m = GetParam();
-  // timeout sends one SIGTERM at the moment (to the program alone, not its
-  // process group: a second signal would end it at once) and hands back the
-  // program's own exit.
-  const auto r = testing_support::RunProgram(
-      "/usr/bin/timeout",
-      {"--foreground", "--preserve-status", "-s", "TERM", std::to_string(m.at_ms / 1000.0), kProgram, "sb16"},
-      "", Environment("dummy"));
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, faults::LogoText());
+  // One SIGTERM, to the program alone (a second signal would end it at once).
+  Run([](pid_t pid) { return ::kill(pid, SIGTERM) == 0; });
 }
 
 TEST_P(Interrupted, ByClosingTheWindowEndsWithTheLogo) {
-  SkipWithoutWindow();
-  const Moment& m = GetParam();
-  // At the moment the close button is pressed, as a window manager sends it.
-  bool closed = false;
-  std::thread close([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(m.at_ms));
+  // The close button pressed, as a window manager sends it.
+  Run([](pid_t) {
     const xtest::WindowInfo window = xtest::FindWindow(Xvfb::Display(), "dramor", 5000);
-    closed = window.id != 0 && xtest::RequestClose(Xvfb::Display(), window);
+    return window.id != 0 && xtest::RequestClose(Xvfb::Display(), window);
   });
-  const auto r = testing_support::RunProgram(kProgram, {"sb16"}, "", Environment("dummy"));
-  close.join();
-  EXPECT_TRUE(closed) << "the window was there to close";
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, faults::LogoText());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Interrupted, testing::ValuesIn(kMoments),
                          [](const testing::TestParamInfo<Moment>& info) {
-                           return std::string(info.param.scene);
+                           return std::string(info.param.name);
                          });
 
 TEST(AudioDevice, NoneLeavesTheShowWithoutMusic) {
