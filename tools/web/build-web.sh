@@ -4,7 +4,8 @@
 #
 #   OUT/openmpt/   libopenmpt from Debian's own source package, compiled once
 #                  with em++ (the version of the native library, so the music
-#                  sounds the same sample for sample)
+#                  sounds the same sample for sample), copied from a cache
+#                  outside the tree (see below)
 #   OUT/obj/       the show's objects
 #   OUT/site/      what a static server serves: index.html, the JS, the wasm,
 #                  the audio worklet and the preloaded data files
@@ -35,14 +36,25 @@ mkdir -p "$out"
 # The source of the version the native build links (its Debian patches
 # applied), fetched with apt through a private configuration: a deb-src entry
 # of our own, in our own state folder, so the system's lists stay untouched.
+# Compiled once per machine: the library and its headers are kept in a cache
+# outside the tree (DRAMOR_WEB_CACHE, default ~/.cache/dramor), named after
+# its version, the compiler's and the flags, so that a fresh clone copies
+# them in a moment and a change of any of the three compiles anew.
 version="$(dpkg-query -W -f='${source:Version}' libopenmpt-dev 2>/dev/null || true)"
 [ -n "$version" ] || { echo "build-web.sh: libopenmpt-dev is not installed" >&2; exit 1; }
-mpt="$out/openmpt"
-if [ "$(cat "$mpt/version" 2>/dev/null)" != "$version" ]; then
+mpt_flags="-std=c++17 -O2 -fexceptions -pthread -DLIBOPENMPT_BUILD"
+key="$(printf '%s\n' "$version" "$(em++ --version | head -n 1)" "$mpt_flags" | sha256sum | cut -c1-12)"
+cache="${DRAMOR_WEB_CACHE:-${XDG_CACHE_HOME:-${HOME:-$out}/.cache}/dramor}"
+cached="$cache/libopenmpt-$version-$key"
+if [ ! -f "$cached/libopenmpt.a" ]; then
+  mkdir -p "$cache"
+  # Made in a folder of its own and moved into place whole, so that two
+  # builds at once never see half of it.
+  work="$(mktemp -d "$cache/.libopenmpt-XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
   echo "build-web.sh: fetching libopenmpt $version source" >&2
-  rm -rf "$mpt"
-  apt_dir="$mpt/apt"
-  mkdir -p "$apt_dir"/{lists/partial,cache/archives/partial,parts} "$mpt/src"
+  apt_dir="$work/apt"
+  mkdir -p "$apt_dir"/{lists/partial,cache/archives/partial,parts} "$work/src"
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
   echo "deb-src http://deb.debian.org/debian $suite main" >"$apt_dir/sources.list"
   cat >"$apt_dir/apt.conf" <<EOF
@@ -56,23 +68,32 @@ APT::Sandbox::User "root";
 EOF
   export APT_CONFIG="$apt_dir/apt.conf"
   apt-get -qq update >&2
-  (cd "$mpt/src" && apt-get -qq source "libopenmpt=$version" >&2)
+  (cd "$work/src" && apt-get -qq source "libopenmpt=$version" >&2)
   unset APT_CONFIG
-  src="$(echo "$mpt"/src/libopenmpt-*/)"
+  src="$(echo "$work"/src/libopenmpt-*/)"
   # The library's own source list, as its Makefile.am gives it to automake
   # (its configure script cannot cross-compile with em++).
   sed -nE 's/^(MPT_FILES_(SRC_MPT|SRC_OPENMPT|COMMON|SOUNDBASE|SOUNDLIB|SOUNDDSP)|libopenmpt_la_SOURCES) \+= (.*\.cpp)$/\3/p' \
-    "$src/Makefile.am" >"$mpt/sources"
-  mkdir -p "$mpt/obj"
-  echo "build-web.sh: compiling libopenmpt ($(wc -l <"$mpt/sources") files, $jobs jobs)" >&2
-  export src mpt
-  xargs -P "$jobs" -I{} sh -c 'o="$mpt/obj/$(echo {} | tr / _).o";
-      em++ -std=c++17 -O2 -fexceptions -pthread -DLIBOPENMPT_BUILD \
-        -I"$src" -I"$src/src" -I"$src/common" -I"$src/build/svn_version" -w -c "$src/{}" -o "$o"' \
-    <"$mpt/sources"
-  emar rcs "$mpt/libopenmpt.a" "$mpt"/obj/*.o
-  ln -sfn "$src" "$mpt/include"
-  echo "$version" >"$mpt/version"
+    "$src/Makefile.am" >"$work/sources"
+  mkdir -p "$work/obj" "$work/entry/include/libopenmpt"
+  echo "build-web.sh: compiling libopenmpt ($(wc -l <"$work/sources") files, $jobs jobs)" >&2
+  export src work mpt_flags
+  xargs -P "$jobs" -I{} sh -c 'o="$work/obj/$(echo {} | tr / _).o";
+      em++ $mpt_flags -I"$src" -I"$src/src" -I"$src/common" -I"$src/build/svn_version" -w -c "$src/{}" -o "$o"' \
+    <"$work/sources"
+  emar rcs "$work/entry/libopenmpt.a" "$work"/obj/*.o
+  cp "$src"/libopenmpt/*.h "$src"/libopenmpt/*.hpp "$work/entry/include/libopenmpt/"
+  # Another build may have put the same in place meanwhile.
+  mv -T "$work/entry" "$cached" 2>/dev/null || [ -f "$cached/libopenmpt.a" ]
+  rm -rf "$work"
+  trap - EXIT
+fi
+mpt="$out/openmpt"
+if [ "$(cat "$mpt/version" 2>/dev/null)" != "$version-$key" ]; then
+  rm -rf "$mpt"
+  mkdir -p "$mpt"
+  cp -r "$cached/libopenmpt.a" "$cached/include" "$mpt/"
+  echo "$version-$key" >"$mpt/version"
 fi
 
 # ---- the show and the page -------------------------------------------------
