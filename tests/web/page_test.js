@@ -192,6 +192,14 @@ async function main() {
     check(b.s === a.s, 'no retrace skipped in those seconds', (b.s - a.s) + ' skipped');
 
     await waitForEvent(page, 'Scene CurveScroller', 20000);
+    // The canvas takes a retrace's picture a moment after the trace has its
+    // line: the first sample waits until it shows one of the scene's own
+    // retraces (a sample is matched through the scene's frames).
+    await page.waitForFunction(() => {
+      const scene = dramor.trace.findIndex((l) => l.endsWith(' Scene CurveScroller'));
+      const frame = dramor.trace.slice(scene).find((l) => / Frame \d+$/.test(l));
+      return frame !== undefined && dramor.shown >= Number(frame.split(' ')[2]);
+    }, { timeout: 5000, polling: 20 });
     await takeSamples(8, 'CurveScroller');
     // A held key repeats as on a PC: the curve scroller reads the press and
     // each of its repeats (puppeteer sends a key held down again as a repeat).
