@@ -12,7 +12,7 @@
 # 158-167 s, end scroller 172-190 s) it reads each thread's user + system time
 # and its context switches (voluntary + involuntary: the times it woke) from
 # /proc, and prints a table: % of one core and wakeups per second, per thread
-# and in all, and NEW/OLD ratios.
+# and in all, for both builds, and NEW/OLD ratios.
 set -euo pipefail
 sizes="960x720 1280x960 1920x1080"
 words="nosound sb16"
@@ -119,7 +119,7 @@ report() {
     "$tmp/$tag.$scene.a" "$tmp/$tag.$scene.b"
 }
 
-printf '%-10s %-8s %-8s %22s %22s %14s   %s\n' size word scene "new %core wake/s" "old %core wake/s" "ratio cpu/wake" "new per thread (%core/wakeups per s)"
+printf '%-10s %-8s %-8s %22s %22s %14s   %s\n' size word scene "new %core wake/s" "old %core wake/s" "ratio cpu/wake" "new per thread (%core/wakeups per s) | old per thread"
 for size in $sizes; do
   for word in $words; do
     run "${builds[0]}" "$size" "$word" new &
@@ -130,12 +130,13 @@ for size in $sizes; do
     for s in "${scenes[@]}"; do
       set -- $s
       read -r nc nw nper < <(report new "$1")
-      oc="-"; ow="-"; ratio="-"
+      oc="-"; ow="-"; ratio="-"; oper=""
       if [[ ${#builds[@]} -gt 1 ]]; then
-        read -r oc ow _ < <(report old "$1")
+        read -r oc ow oper < <(report old "$1")
+        oper=" |$oper"
         ratio=$(awk -v a="$nc" -v b="$oc" -v c="$nw" -v d="$ow" 'BEGIN { printf "%.2f/%.2f", (b > 0 ? a / b : 0), (d > 0 ? c / d : 0) }')
       fi
-      printf '%-10s %-8s %-8s %13s %8s %13s %8s %14s  %s\n' "$size" "$word" "$1" "$nc" "$nw" "$oc" "$ow" "$ratio" "$nper"
+      printf '%-10s %-8s %-8s %13s %8s %13s %8s %14s  %s\n' "$size" "$word" "$1" "$nc" "$nw" "$oc" "$ow" "$ratio" "$nper$oper"
     done
   done
 done

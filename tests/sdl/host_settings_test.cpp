@@ -129,7 +129,21 @@ TEST(ShowClock, StandsStillWhilePausedAndAWaitGoesOnByThePause) {
   EXPECT_GE(waited, 0.15 + 0.009);
   EXPECT_GE(clock.Now(), frozen + 10000000);
   EXPECT_LT(clock.Now(), frozen + 10000000 + 50000000) << "the pause is not on the show's clock";
-  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  // A wait for a time already reached returns at once, yet holds for a pause
+  // all the same (the show's wait at the retrace it has just passed).
+  const auto at_once = std::chrono::steady_clock::now();
+  clock.WaitUntil(clock.Now() - 1);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - at_once).count(), 0.005);
+  EXPECT_TRUE(clock.TogglePause());
+  const auto held = std::chrono::steady_clock::now();
+  std::thread resume_again([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    clock.TogglePause();
+  });
+  clock.WaitUntil(clock.Now() - 1);
+  resume_again.join();
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count(), 0.1);
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(ShowClock, ASignalsRequestEndsThePauseOfAWaitingShow) {

@@ -1,6 +1,7 @@
 // dramor: the show in a window. The show runs on its own thread, as on its
 // own CPU; the main thread owns the window, its events and presentation.
 #include <SDL.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,12 @@ int main(int argc, char** argv) {
   sdlhost::TheShowClock().OnPause([](bool paused) { sdlhost::PauseAudio(paused); });
   // Ctrl+C is the show's (it ends the show through its exit screen), not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::thread show([] { sdlhost::ShowEnded(pc::RunShow(&show::Main)); });
+  std::thread show([] {
+    // Named, so that a profiler or top -H tells the show's thread from the
+    // window's.
+    pthread_setname_np(pthread_self(), "show");
+    sdlhost::ShowEnded(pc::RunShow(&show::Main));
+  });
   const int code = sdlhost::RunMainLoop();
   show.join();
   sdlhost::RepeatMessages();
