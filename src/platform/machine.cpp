@@ -2,6 +2,7 @@
 // the retrace and the delays on the host's clock, the keyboard, the DOS clock,
 // the text screen and the program's end.
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -68,7 +69,9 @@ void PassRetrace(int64_t t, bool act_on_requests) {
   Picture& picture = machine.screen;
   std::memcpy(picture.dac, machine.dac.Entries(), sizeof picture.dac);
   picture.mode = machine.mode;
-  Trace("Frame " + std::to_string(machine.next_retrace));
+  char frame[32] = "Frame ";
+  const char* frame_end = std::to_chars(frame + 6, frame + sizeof frame, machine.next_retrace).ptr;
+  Trace(std::string_view(frame, static_cast<std::size_t>(frame_end - frame)));
   host::Retrace(machine.next_retrace, picture);
   ++machine.next_retrace;
   // A long delay still sees a request within a frame.
@@ -209,8 +212,17 @@ void RunError(int code, std::string_view place) {
 void Exit(int code) { throw ProgramEnd{code}; }
 
 void Trace(std::string_view event) {
-  std::string line = std::to_string(host::Now() / 1000);
-  line += ' ';
+  // Made on the stack when it fits, as every retrace's line does: 70 lines
+  // a second that a host without a trace only throws away.
+  char buffer[128];
+  char* p = std::to_chars(buffer, buffer + 24, host::Now() / 1000).ptr;
+  *p++ = ' ';
+  if (event.size() <= static_cast<std::size_t>(buffer + sizeof buffer - p)) {
+    std::memcpy(p, event.data(), event.size());
+    host::TraceLine(std::string_view(buffer, static_cast<std::size_t>(p - buffer) + event.size()));
+    return;
+  }
+  std::string line(buffer, p);
   line += event;
   host::TraceLine(line);
 }
