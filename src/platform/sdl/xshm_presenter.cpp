@@ -17,7 +17,9 @@ namespace {
 
 // The window's pixels are the picture's ARGB words as they stand: 32 bits a
 // pixel, red, green and blue in the low three bytes, least significant byte
-// first. Anything else goes through SDL's surface, which converts.
+// first, and no alpha channel (depth 24: under a compositor a window of depth
+// 32 would show its black bars, whose alpha is 0, as holes). Anything else
+// goes through SDL's surface, which converts.
 bool TakesArgbWords(xcb_connection_t* connection, xcb_window_t window, uint8_t& depth) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
@@ -26,7 +28,7 @@ bool TakesArgbWords(xcb_connection_t* connection, xcb_window_t window, uint8_t& 
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
   bool fits = false;
-  if (geometry != nullptr && attributes != nullptr) {
+  if (geometry != nullptr && attributes != nullptr && geometry->depth == 24) {
     depth = geometry->depth;
     bool bits32 = false;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
