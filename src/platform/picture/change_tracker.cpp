@@ -44,7 +44,7 @@ bool ChangeTracker::Update(const pc::Picture& snapshot) {
   // changed: a palette fade over a black screen with one line of text
   // converts only that line. Of those, the span from the first to the last
   // pixel whose colour differs is what changed.
-  bool any = false;
+  Span candidates[pc::kScreenHeight];
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
     uint8_t* before = shown_.pixels + y * pc::kScreenWidth;
@@ -64,7 +64,19 @@ bool ChangeTracker::Update(const pc::Picture& snapshot) {
       for (int k = 0; k < pc::kDacEntries / 64; ++k)
         if ((uses[k] & entries_changed[k]) != 0) candidate = {0, pc::kScreenWidth};
     }
+    candidates[y] = candidate;
+    // The shown colours at both ends are compared next: asked for all rows
+    // at once, they arrive together instead of one wait each.
+    if (!candidate.Empty()) {
+      __builtin_prefetch(pixels_ + y * pc::kScreenWidth + candidate.first);
+      __builtin_prefetch(pixels_ + y * pc::kScreenWidth + candidate.end - 1);
+    }
+  }
+  bool any = false;
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    const Span candidate = candidates[y];
     if (candidate.Empty()) continue;
+    const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
     uint32_t row[pc::kScreenWidth];
     uint32_t* shown = pixels_ + y * pc::kScreenWidth;
     int first = candidate.first, end = candidate.end;
