@@ -17,6 +17,13 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
+// The smallest span holding both.
+inline Span Hull(const Span& a, const Span& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.first, b.first), std::max(a.end, b.end)};
+}
+
 class RowSpans {
  public:
   // Every row whole: a first picture, or a window that lost its contents.
@@ -25,11 +32,7 @@ class RowSpans {
   void Clear() { std::fill(std::begin(rows_), std::end(rows_), Span{}); }
   void SetWhole() { std::fill(std::begin(rows_), std::end(rows_), Span{0, pc::kScreenWidth}); }
   // Widens the row's span to cover [first, end) as well.
-  void Add(int row, int first, int end) {
-    if (first >= end) return;
-    Span& s = rows_[row];
-    s = s.Empty() ? Span{first, end} : Span{std::min(s.first, first), std::max(s.end, end)};
-  }
+  void Add(int row, int first, int end) { rows_[row] = Hull(rows_[row], Span{first, end}); }
   // Each row's span widened by the other's.
   void Add(const RowSpans& other) {
     for (int y = 0; y < pc::kScreenHeight; ++y) Add(y, other.rows_[y].first, other.rows_[y].end);

@@ -288,17 +288,12 @@ SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& cha
   int repeat_source = -1;
   for (int y = 0; y < height_; ++y) {
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    const Span& sa = changed[t.a];
-    const Span& sb = changed[t.b];
-    if (sa.Empty() && sb.Empty()) continue;
+    const Span s = Hull(changed[t.a], changed[t.b]);
+    if (s.Empty()) continue;
     // The source columns to read, in whole groups of four, and the output
     // columns that read them.
-    const int from = (sa.Empty() ? sb.first : sb.Empty() ? sa.first : std::min(sa.first, sb.first)) & ~3;
-    const int to = std::min(pc::kScreenWidth, ((sa.Empty()   ? sb.end
-                                                : sb.Empty() ? sa.end
-                                                             : std::max(sa.end, sb.end)) +
-                                               3) &
-                                                  ~3);
+    const int from = s.first & ~3;
+    const int to = std::min(pc::kScreenWidth, (s.end + 3) & ~3);
     const int first = reaches_[static_cast<std::size_t>(from)];
     const int end = beyond_[static_cast<std::size_t>(to)];
     if (first >= end) continue;
