@@ -1,6 +1,7 @@
 // The meeting of the show's thread and the main thread. The main thread owns
-// SDL's video, the window, its events and presentation; the show's thread
-// asks it to open and close the window and hands it retrace snapshots.
+// SDL's video, the window and its events, and presents, unless the window's
+// presenter has a thread of its own (present_thread.h); the show's thread
+// asks it to open and close the window and hands over retrace snapshots.
 #pragma once
 
 #include <string>
