@@ -220,9 +220,10 @@ void Apply(Change change, pc::Picture& p, std::mt19937& rng) {
 }
 
 // Drawing only the changed spans onto the frame before gives exactly the
-// pixels of drawing the new frame whole, with either kernel, at every size a
-// window or a video can have; and it writes nothing outside the rectangles
-// it reports.
+// pixels of drawing the new frame whole, with either kernel and streamed
+// past the cache (rows of every alignment: the pitch is odd), at every size
+// a window or a video can have; and it writes nothing outside the
+// rectangles it reports.
 TEST(SharpScaler, DrawingTheChangedSpansEqualsAWholeDrawAtEveryLayout) {
   const std::vector<picture::Layout> layouts = EveryLayout();
   ASSERT_GT(layouts.size(), 50u);
@@ -231,9 +232,11 @@ TEST(SharpScaler, DrawingTheChangedSpansEqualsAWholeDrawAtEveryLayout) {
     const int w = l.picture.w, h = l.picture.h, pitch = w + 3;
     const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at " +
                               std::to_string(l.scale_x) + "x" + std::to_string(l.scale_y);
-    SharpScaler fastest, portable(SharpScaler::Kernels::kPortable);
+    SharpScaler fastest, portable(SharpScaler::Kernels::kPortable),
+        streamed(SharpScaler::Kernels::kFastest, SharpScaler::Destination::kStreamed);
     fastest.Configure(w, h, l.scale_x, l.scale_y);
     portable.Configure(w, h, l.scale_x, l.scale_y);
+    streamed.Configure(w, h, l.scale_x, l.scale_y);
     pc::Picture p = IndexedPicture(rng);
     picture::ChangeTracker tracker;
     tracker.Update(p);
@@ -245,7 +248,7 @@ TEST(SharpScaler, DrawingTheChangedSpansEqualsAWholeDrawAtEveryLayout) {
       Apply(change, p, rng);
       ASSERT_TRUE(tracker.Update(p));
       fastest.Draw(tracker.Argb(), RowSpans::Whole(), whole.data(), pitch);
-      for (SharpScaler* scaler : {&fastest, &portable}) {
+      for (SharpScaler* scaler : {&fastest, &portable, &streamed}) {
         // The frame before without its alpha: a pixel drawn has it again.
         for (std::size_t i = 0; i < part.size(); ++i) part[i] = shown[i] & 0x00FFFFFFu;
         const SharpScaler::Drawn drawn = scaler->Draw(tracker.Argb(), tracker.Changes(), part.data(), pitch);
@@ -267,7 +270,9 @@ TEST(SharpScaler, DrawingTheChangedSpansEqualsAWholeDrawAtEveryLayout) {
         for (std::size_t i = 0; i < part.size(); ++i)
           part[i] = (part[i] & 0x00FFFFFFu) | (shown[i] & 0xFF000000u);
         ASSERT_TRUE(part == whole) << where << ", change " << static_cast<int>(change)
-                                   << (scaler == &fastest ? ", fastest" : ", portable");
+                                   << (scaler == &fastest    ? ", fastest"
+                                       : scaler == &portable ? ", portable"
+                                                             : ", streamed");
       }
       shown.swap(whole);
       tracker.ClearChanges();

@@ -76,43 +76,43 @@ void BlendRow(const uint32_t* a, const uint32_t* b, int weight, int from, int to
   for (int x = from; x < to; x += 4) Store(out + x, Blend4(Load(a + x), Load(b + x), w, w));
 }
 
+// A store, or with kStream one that bypasses the cache (p 16-byte aligned):
+// for a window's pixels, which the display server reads next from another
+// core, so that the cache neither fetches their old contents first nor
+// keeps lines nobody here reads again.
+template <bool kStream>
+inline void Put(uint32_t* p, __m128i v) {
+  if constexpr (kStream)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+  else
+    Store(p, v);
+}
+
 // As portable's, with from and to multiples of 4.
-template <int kScale>
-void Widen(const uint32_t* source_row, int from, int to, uint32_t* out);
-
-template <>
-void Widen<2>(const uint32_t* source_row, int from, int to, uint32_t* out) {
-  out += from * 2;
-  for (int x = from; x < to; x += 4, out += 8) {
+template <int kScale, bool kStream>
+void Widen(const uint32_t* source_row, int from, int to, uint32_t* out) {
+  out += from * kScale;
+  for (int x = from; x < to; x += 4, out += 4 * kScale) {
     const __m128i v = Load(source_row + x);
-    Store(out, _mm_unpacklo_epi32(v, v));
-    Store(out + 4, _mm_unpackhi_epi32(v, v));
+    if constexpr (kScale == 2) {
+      Put<kStream>(out, _mm_unpacklo_epi32(v, v));
+      Put<kStream>(out + 4, _mm_unpackhi_epi32(v, v));
+    } else if constexpr (kScale == 3) {
+      Put<kStream>(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      Put<kStream>(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      Put<kStream>(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+      static_assert(kScale == 4);
+      Put<kStream>(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+      Put<kStream>(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+      Put<kStream>(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+      Put<kStream>(out + 12, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
   }
 }
 
-template <>
-void Widen<3>(const uint32_t* source_row, int from, int to, uint32_t* out) {
-  out += from * 3;
-  for (int x = from; x < to; x += 4, out += 12) {
-    const __m128i v = Load(source_row + x);
-    Store(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
-    Store(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
-    Store(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
-  }
-}
-
-template <>
-void Widen<4>(const uint32_t* source_row, int from, int to, uint32_t* out) {
-  out += from * 4;
-  for (int x = from; x < to; x += 4, out += 16) {
-    const __m128i v = Load(source_row + x);
-    Store(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
-    Store(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
-    Store(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
-    Store(out + 12, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
-  }
-}
-
+// With kStream, out + 0 is 16-byte aligned.
+template <bool kStream>
 void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint16_t* weight, int width,
              uint32_t* out) {
   int x = 0;
@@ -124,21 +124,25 @@ void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint
                                      static_cast<int>(row[b[x + 1]]), static_cast<int>(row[b[x]]));
     const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
     const __m128i pairs = _mm_unpacklo_epi16(w, w);  // w0 w0 w1 w1 w2 w2 w3 w3
-    Store(out + x, Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
+    Put<kStream>(out + x, Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
   }
   portable::Columns(row, a + x, b + x, weight + x, width - x, out + x);
 }
+
+bool Aligned(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 }  // namespace sse2
 #endif
 
 }  // namespace
 
-SharpScaler::SharpScaler(Kernels kernels) {
+SharpScaler::SharpScaler(Kernels kernels, Destination destination) {
 #if defined(__SSE2__)
   simd_ = kernels == Kernels::kFastest;
+  streamed_ = simd_ && destination == Destination::kStreamed;
 #else
   (void)kernels;
+  (void)destination;
 #endif
 }
 
@@ -203,14 +207,34 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
   const std::size_t at = static_cast<std::size_t>(first);
 #if defined(__SSE2__)
   if (simd_) {
+    // Widening keeps a row's alignment: from * scale pixels is a multiple of 4.
+    const bool stream = streamed_ && sse2::Aligned(out);
     switch (whole_width_scale_) {
-      case 2: sse2::Widen<2>(source_row, from, to, out); return;
-      case 3: sse2::Widen<3>(source_row, from, to, out); return;
-      case 4: sse2::Widen<4>(source_row, from, to, out); return;
-      default:
-        sse2::Columns(source_row, &column_a_[at], &column_b_[at], &column_weight_[at], end - first,
-                      out + first);
+      case 2:
+        stream ? sse2::Widen<2, true>(source_row, from, to, out)
+               : sse2::Widen<2, false>(source_row, from, to, out);
         return;
+      case 3:
+        stream ? sse2::Widen<3, true>(source_row, from, to, out)
+               : sse2::Widen<3, false>(source_row, from, to, out);
+        return;
+      case 4:
+        stream ? sse2::Widen<4, true>(source_row, from, to, out)
+               : sse2::Widen<4, false>(source_row, from, to, out);
+        return;
+      default: {
+        // Streamed, the columns before the first aligned one go one by one
+        // (Blend4 and Blend give the same pixels).
+        int x = first;
+        while (streamed_ && x < end && !sse2::Aligned(out + x)) ++x;
+        portable::Columns(source_row, column_a_.data() + at, column_b_.data() + at,
+                          column_weight_.data() + at, x - first, out + first);
+        const std::size_t rest = static_cast<std::size_t>(x);
+        (streamed_ ? sse2::Columns<true>
+                   : sse2::Columns<false>)(source_row, column_a_.data() + rest, column_b_.data() + rest,
+                                           column_weight_.data() + rest, end - x, out + x);
+        return;
+      }
     }
   }
 #endif
@@ -219,8 +243,8 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
     case 3: portable::Widen<3>(source_row, from, to, out); return;
     case 4: portable::Widen<4>(source_row, from, to, out); return;
     default:
-      portable::Columns(source_row, &column_a_[at], &column_b_[at], &column_weight_[at], end - first,
-                        out + first);
+      portable::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
+                        end - first, out + first);
       return;
   }
 }
@@ -299,7 +323,8 @@ SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& cha
     if (first >= end) continue;
     uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
     if (t.weight == 0) {
-      if (repeat != nullptr && repeat_source == t.a) {
+      // A row streamed past the cache is not read back: widened again.
+      if (repeat != nullptr && repeat_source == t.a && !streamed_) {
         std::memcpy(row + first, repeat + first, static_cast<std::size_t>(end - first) * 4);
       } else {
         ExpandRow(source + t.a * pc::kScreenWidth, from, to, first, end, row);
@@ -316,6 +341,10 @@ SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& cha
     }
     add(y, first, end);
   }
+#if defined(__SSE2__)
+  // The streamed stores are seen by others before the frame is sent.
+  if (streamed_) _mm_sfence();
+#endif
   return drawn;
 }
 

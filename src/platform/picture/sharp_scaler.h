@@ -22,7 +22,12 @@ class SharpScaler {
   // that hold both to the same pixels). kFastest is the portable path where
   // there is no SSE2.
   enum class Kernels { kFastest, kPortable };
-  explicit SharpScaler(Kernels kernels = Kernels::kFastest);
+  // Where the output goes next: read back here (the recorder's video), or
+  // sent to a display server that reads it on another core (a window). The
+  // SSE2 kernels write the latter past the cache where a row is 16-byte
+  // aligned; the pixels are the same.
+  enum class Destination { kCached, kStreamed };
+  explicit SharpScaler(Kernels kernels = Kernels::kFastest, Destination destination = Destination::kCached);
 
   // The area to fill (the picture's 4:3 rectangle) and the whole-pixel scales.
   void Configure(int width, int height, int scale_x, int scale_y);
@@ -60,6 +65,7 @@ class SharpScaler {
   void BlendRows(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) const;
 
   bool simd_ = false;
+  bool streamed_ = false;
   int width_ = 0, height_ = 0;
   // Each output column's taps, three arrays of width_ so that a kernel reads
   // them as vectors; a weight of 0 reads one source pixel unblended.

@@ -27,7 +27,9 @@ class SurfacePresenter final : public Presenter {
   SDL_Surface* surface_ = nullptr;
   int surface_width_ = 0, surface_height_ = 0;
   SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32-bit RGB
-  picture::SharpScaler scaler_;
+  // Its pixels go to the display server next, not back through this cache.
+  picture::SharpScaler scaler_{picture::SharpScaler::Kernels::kFastest,
+                               picture::SharpScaler::Destination::kStreamed};
 };
 
 }  // namespace sdlhost

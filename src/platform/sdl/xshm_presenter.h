@@ -68,7 +68,9 @@ class XshmPresenter final : public Presenter {
   Segment segments_[2];
   int last_ = 0;                // the segment drawn last
   int width_ = 0, height_ = 0;  // the window's, as the server last said
-  picture::SharpScaler scaler_;
+  // Its pixels go to the display server next, not back through this cache.
+  picture::SharpScaler scaler_{picture::SharpScaler::Kernels::kFastest,
+                               picture::SharpScaler::Destination::kStreamed};
 };
 
 }  // namespace sdlhost
