@@ -7,7 +7,8 @@
 # For each size and word, both programs play the whole show side by side,
 # each in its own Xvfb of that size (1920x1080 is shown fullscreen, F11; the
 # other sizes are the window's client size), with SDL's dummy audio driver
-# (it takes audio at the device's pace, like a real card). Over a window of
+# (it takes audio at the device's pace, like a real card; SDL_AUDIODRIVER in
+# the environment chooses another, e.g. pulse with PULSE_SERVER set). Over a window of
 # seconds inside each scene (title 2-12 s, curve scroller 20-50 s, picture
 # 158-167 s, end scroller 172-190 s) it reads each thread's user + system time
 # and its context switches (voluntary + involuntary: the times it woke) from
@@ -71,7 +72,7 @@ run() {
   w=${size%x*}; h=${size#*x}
   prog="$build/dramor"; [[ -x "$prog" ]] || prog="$build/dramor-plain"
   if [[ "$size" == 1920x1080 ]]; then start_x 1920 1080; else start_x "$((w + 64))" "$((h + 64))"; fi
-  (cd "$build" && DISPLAY=":$n" SDL_AUDIODRIVER=dummy exec "$prog" "$word" >/dev/null 2>&1) &
+  (cd "$build" && DISPLAY=":$n" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec "$prog" "$word" >/dev/null 2>&1) &
   local pid=$!
   trap 'kill "$pid" "$xpid" 2>/dev/null || true' EXIT
   local t0 win=""

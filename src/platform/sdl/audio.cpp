@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -81,6 +82,23 @@ void QuietAlsa() {
   // Kept loaded for the rest of the run, so that the handler stays set.
 }
 
+// Each period wakes the audio thread, and each wake costs far more than the
+// rendering of a few milliseconds more: the engine's code and the song's
+// data come back into a cold cache, and a sound server's client exchanges
+// several messages per period. With periods of 1024 frames the audio thread
+// took 0.7 to 0.8 % of a core with SDL's dummy device and 1.8 % with a
+// PulseAudio sink; with 4096, 0.4 % and 0.9 %. The price is latency: the
+// device's whole buffer, about 85 ms here, is how late a volume step or a
+// song's start and stop is heard after the show asks for it (the browser's
+// page plays 64 ms ahead). That is under what a viewer notices of sound
+// lagging the picture (about 125 ms), and the show's volume ramps take half
+// a second or more. SDL's ALSA device holds two periods, a sound server's
+// stream (PulseAudio, PipeWire) and the dummy device one.
+int DeviceFrames() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver != nullptr && std::strcmp(driver, "alsa") == 0 ? 2048 : 4096;
+}
+
 bool OpenDevice() {
   QuietAlsa();
   const std::lock_guard lock(sdlhost::Subsystems());
@@ -91,9 +109,7 @@ bool OpenDevice() {
   want.freq = pc::kAudioRate;
   want.format = AUDIO_F32SYS;
   want.channels = pc::kAudioChannels;
-  // About 21 ms: short enough that a volume step is heard within a frame or
-  // two of the show, long enough not to starve on a busy machine.
-  want.samples = 1024;
+  want.samples = DeviceFrames();
   want.callback = Fill;
   // No changes allowed: SDL converts to whatever the device takes, so the
   // engine always renders the one format.
