@@ -295,7 +295,7 @@ void Engine::Pull(float* out, std::size_t frames, Loading loading) {
   frames_played_.fetch_add(frames, std::memory_order_relaxed);
   // Into out, to be overwritten below: the song from where the show is.
   while (skip_frames_ > 0 && frames > 0) {
-    const std::size_t n = std::min<std::size_t>({frames, skip_frames_, Resampler::kMaxBlock});
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>({frames, skip_frames_, Resampler::kMaxBlock}));
     RenderBlock(out, n, gain_.load(std::memory_order_relaxed));
     frames_played_.fetch_add(n, std::memory_order_relaxed);
     skip_frames_ -= n;
