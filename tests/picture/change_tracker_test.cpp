@@ -79,17 +79,29 @@ TEST(ChangeTracker, ArgbAndSpansFollowRandomChanges) {
   for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(rng() % 3);
   for (uint8_t& v : p.dac) v = static_cast<uint8_t>(rng() % 64);
   ChangeTracker tracker;
+  // The same told which rows' indices changed: the same pixels and spans.
+  ChangeTracker told;
   std::vector<uint32_t> before(pc::kScreenBytes), now(pc::kScreenBytes);
   picture::PictureToArgb(p, before.data());
   tracker.Update(p);
+  told.Update(p);
   for (int round = 0; round < 200; ++round) {
     tracker.ClearChanges();
+    told.ClearChanges();
     const int pokes = static_cast<int>(rng() % 50);
-    for (int i = 0; i < pokes; ++i) p.pixels[rng() % pc::kScreenBytes] = static_cast<uint8_t>(rng() % 256);
+    bool rows[pc::kScreenHeight] = {};
+    for (int i = 0; i < pokes; ++i) {
+      const std::size_t at = rng() % pc::kScreenBytes;
+      p.pixels[at] = static_cast<uint8_t>(rng() % 256);
+      rows[at / pc::kScreenWidth] = true;
+    }
     // The colour of a register some pixel shows.
     if (rng() % 4 == 0)
       p.dac[3 * p.pixels[rng() % pc::kScreenBytes] + rng() % 3] = static_cast<uint8_t>(rng() % 64);
     const bool changed = tracker.Update(p);
+    ASSERT_EQ(told.Update(p, rows), changed);
+    ASSERT_TRUE(std::equal(tracker.Argb(), tracker.Argb() + pc::kScreenBytes, told.Argb()));
+    for (int y = 0; y < 200; ++y) ASSERT_EQ(told.Changes()[y], tracker.Changes()[y]) << "row " << y;
     picture::PictureToArgb(p, now.data());
     ASSERT_TRUE(std::equal(now.begin(), now.end(), tracker.Argb()));
     ASSERT_EQ(changed, now != before);

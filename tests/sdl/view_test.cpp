@@ -2,6 +2,7 @@
 // the threads and the keyboard map (the frame pacing: frame_pacer_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,54 @@ TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
   EXPECT_FALSE(backwards) << "a snapshot was handed over twice";
   EXPECT_GT(taken, 0);
   EXPECT_EQ(last, kSnapshots) << "the newest snapshot reaches the reader";
+}
+
+// The rows a taken snapshot names as changed hold every row that differs
+// from the snapshot taken before it, over the ones it skipped, while the
+// writer runs on and the reader takes now and then.
+TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
+  auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  constexpr int kSnapshots = 20000;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int n = 1; n <= kSnapshots; ++n) {
+      // Each snapshot changes one row (its number there) and says so.
+      const int y = (n * 37) % pc::kScreenHeight;
+      if (const pc::Picture* last = box->LastPublished()) std::memcpy(&box->Back(), last, sizeof *last);
+      std::memset(box->Back().pixels + y * pc::kScreenWidth, n & 0xFF, pc::kScreenWidth);
+      bool rows[pc::kScreenHeight] = {};
+      rows[y] = n > 1;
+      if (n == 1) std::fill(std::begin(rows), std::end(rows), true);
+      box->Publish(rows);
+    }
+    done = true;
+  });
+  auto taken = std::make_unique<pc::Picture>();
+  bool first = true, missed = false;
+  int takes = 0, rows_named = 0;
+  for (;;) {
+    const bool finished = done;
+    if (!box->TakeNewest()) {
+      if (finished) break;
+      std::this_thread::yield();
+      continue;
+    }
+    const pc::Picture& p = box->Front();
+    const bool* rows = box->FrontRowsChanged();
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
+      const bool differs = std::memcmp(p.pixels + at, taken->pixels + at, pc::kScreenWidth) != 0;
+      missed |= !first && differs && !rows[y];
+      rows_named += rows[y];
+    }
+    std::memcpy(taken.get(), &p, sizeof p);
+    first = false;
+    ++takes;
+  }
+  writer.join();
+  EXPECT_FALSE(missed) << "a changed row not named";
+  EXPECT_GT(takes, 1);
+  EXPECT_LT(rows_named, takes * pc::kScreenHeight) << "not every row named every time";
 }
 
 TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {

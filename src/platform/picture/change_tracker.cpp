@@ -29,7 +29,7 @@ Span DifferingColumns(const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
-bool ChangeTracker::Update(const pc::Picture& snapshot) {
+bool ChangeTracker::Update(const pc::Picture& snapshot, const bool* rows_changed) {
   uint32_t palette[pc::kDacEntries];
   PaletteToArgb(snapshot.dac, palette);
   uint64_t entries_changed[pc::kDacEntries / 64] = {};
@@ -48,7 +48,9 @@ bool ChangeTracker::Update(const pc::Picture& snapshot) {
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     const uint8_t* now = snapshot.pixels + y * pc::kScreenWidth;
     uint8_t* before = shown_.pixels + y * pc::kScreenWidth;
-    Span candidate = has_picture_ ? DifferingColumns(now, before) : Span{0, pc::kScreenWidth};
+    Span candidate = !has_picture_                      ? Span{0, pc::kScreenWidth}
+                     : rows_changed && !rows_changed[y] ? Span{}
+                                                        : DifferingColumns(now, before);
     if (!candidate.Empty()) {
       std::memcpy(before + candidate.first, now + candidate.first,
                   static_cast<std::size_t>(candidate.end - candidate.first));

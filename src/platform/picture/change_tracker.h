@@ -15,7 +15,10 @@ class ChangeTracker {
  public:
   // Takes a snapshot as the shown picture; false when it shows the same
   // pixels as the one before (nothing added to Changes()).
-  bool Update(const pc::Picture& snapshot);
+  // rows_changed, when given (pc::kScreenHeight flags), names every row whose
+  // indices may differ from the shown picture's: the others are not read
+  // unless a colour they show changed.
+  bool Update(const pc::Picture& snapshot, const bool* rows_changed = nullptr);
   bool HasPicture() const { return has_picture_; }
   // Forgets the shown picture: the next snapshot changes every row whole.
   void Reset() {

@@ -139,7 +139,8 @@ class WindowLoop {
     if (event.type == wake_event) {
       if (event.user.code == kWakePicture) {
         picture_wake_pending = false;
-        if (mailbox.TakeNewest() && window_.SetPicture(mailbox.Front())) redraw = true;
+        if (mailbox.TakeNewest() && window_.SetPicture(mailbox.Front(), mailbox.FrontRowsChanged()))
+          redraw = true;
         return false;
       }
       std::lock_guard lock(shared.mutex);
@@ -267,11 +268,22 @@ void PublishPicture(const pc::Picture& picture) {
   // A picture the window already has costs a wake, a conversion and an X
   // request for nothing: a 10 s hold shows one picture 700 times. Comparing
   // is a few microseconds on the show's thread.
-  const pc::Picture* last = mailbox.LastPublished();
-  if (last_published_valid && std::memcmp(last, &picture, sizeof picture) == 0) return;
+  // Row by row, where the data is at hand: the window then compares only
+  // the rows named here.
+  const pc::Picture* last = last_published_valid ? mailbox.LastPublished() : nullptr;
+  bool rows_changed[pc::kScreenHeight];
+  bool any = last == nullptr || last->mode != picture.mode ||
+             std::memcmp(last->dac, picture.dac, sizeof picture.dac) != 0;
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
+    rows_changed[y] =
+        last == nullptr || std::memcmp(last->pixels + at, picture.pixels + at, pc::kScreenWidth) != 0;
+    any |= rows_changed[y];
+  }
+  if (!any) return;
   last_published_valid = true;
   mailbox.Back() = picture;
-  mailbox.Publish();
+  mailbox.Publish(rows_changed);
   if (present_thread)
     present_thread->SnapshotPublished();
   else if (!picture_wake_pending.exchange(true))

@@ -26,7 +26,8 @@ int64_t Monotonic() {
 }  // namespace
 
 void SaveScreenshotOfNewest(Window& window, SnapshotMailbox& mailbox) {
-  if (mailbox.TakeNewest() && window.SetPicture(mailbox.Front())) window.Present();
+  if (mailbox.TakeNewest() && window.SetPicture(mailbox.Front(), mailbox.FrontRowsChanged()))
+    window.Present();
   if (!window.HasPicture()) return;
   std::string error;
   const std::string path = SaveScreenshot(mailbox.Front(), error);
@@ -93,7 +94,8 @@ void PresentThread::Run() {
     const unsigned requests = requests_.exchange(0);
     if (requests & kStop) return;
     if (requests & kRepaint) window_.Invalidate();
-    const bool fresh = mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front());
+    const bool fresh =
+        mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front(), mailbox_.FrontRowsChanged());
     step = pacer.Woken(Monotonic(), fresh, requests & kRepaint, requests != 0, requests & kScreenshot);
     if (step.present) window_.Present();
     if (requests & kScreenshot) SaveScreenshotOfNewest(window_, mailbox_);

@@ -14,9 +14,11 @@ namespace sdlhost {
 
 class SnapshotMailbox {
  public:
-  // Writer side (one thread): fill Back(), then Publish() it.
+  // Writer side (one thread): fill Back(), then Publish() it, with the rows
+  // whose indices differ from the snapshot published before (pc::kScreenHeight
+  // flags; null: any row may).
   pc::Picture& Back() { return slots_[back_]; }
-  void Publish();
+  void Publish(const bool* rows_changed = nullptr);
   // The snapshot published last, for the writer to compare the next with
   // (no copy of its own): null before the first. The reader only reads the
   // slots and the writer writes only Back(), so this one stays as it was
@@ -27,6 +29,9 @@ class SnapshotMailbox {
   // Front() is then that newest snapshot. Older unread ones are skipped.
   bool TakeNewest();
   const pc::Picture& Front() const { return slots_[front_]; }
+  // The rows whose indices may differ between Front() and the snapshot taken
+  // before it, over the skipped ones too (more rows than that, never fewer).
+  const bool* FrontRowsChanged() const { return rows_changed_[front_]; }
   // Whether TakeNewest would take one, without taking it.
   bool Fresh() const { return (middle_.load(std::memory_order_seq_cst) & kFresh) != 0; }
 
@@ -35,6 +40,10 @@ class SnapshotMailbox {
   static constexpr uint8_t kFresh = 4;  // the middle slot holds an unread snapshot
 
   pc::Picture slots_[3] = {};
+  bool rows_changed_[3][pc::kScreenHeight] = {};
+  // Writer's own: the rows changed since the last snapshot the writer knows
+  // was taken (its Publish found the one before taken, not skipped).
+  bool since_taken_[pc::kScreenHeight] = {};
   uint8_t back_ = 0;   // writer's own
   int last_ = -1;      // writer's own: the slot of the last Publish
   uint8_t front_ = 1;  // reader's own

@@ -154,7 +154,9 @@ void Window::RecreateTextures() {
   if (presenter_) presenter_->TexturesLost(HasPicture() ? shown_.Argb() : nullptr);
 }
 
-bool Window::SetPicture(const pc::Picture& snapshot) { return shown_.Update(snapshot); }
+bool Window::SetPicture(const pc::Picture& snapshot, const bool* rows_changed) {
+  return shown_.Update(snapshot, rows_changed);
+}
 
 void Window::Present() {
   if (presenter_) presenter_->Present(HasPicture() ? shown_.Argb() : nullptr, shown_.Changes(), repaint_all_);

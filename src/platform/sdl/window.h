@@ -29,7 +29,9 @@ class Window {
   void Close();
 
   // Takes a snapshot; false when it shows the same as the one already shown.
-  bool SetPicture(const pc::Picture& snapshot);
+  // rows_changed, when given, names every row whose indices may differ from
+  // the snapshot taken before (picture::ChangeTracker::Update).
+  bool SetPicture(const pc::Picture& snapshot, const bool* rows_changed = nullptr);
   void Present();
   bool HasPicture() const { return shown_.HasPicture(); }
   // The window lost its contents (exposed, resized): the next Present draws all.
