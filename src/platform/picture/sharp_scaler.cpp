@@ -111,8 +111,6 @@ void Widen(const uint32_t* source_row, int from, int to, uint32_t* out) {
   }
 }
 
-// With kStream, out + 0 is 16-byte aligned.
-template <bool kStream>
 void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint16_t* weight, int width,
              uint32_t* out) {
   int x = 0;
@@ -124,7 +122,7 @@ void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint
                                      static_cast<int>(row[b[x + 1]]), static_cast<int>(row[b[x]]));
     const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
     const __m128i pairs = _mm_unpacklo_epi16(w, w);  // w0 w0 w1 w1 w2 w2 w3 w3
-    Put<kStream>(out + x, Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
+    Store(out + x, Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
   }
   portable::Columns(row, a + x, b + x, weight + x, width - x, out + x);
 }
@@ -183,6 +181,9 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
                            ? width_ / pc::kScreenWidth
                            : 0;
   rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
+  // Only where widening is all the work: a row of the tap table costs
+  // several copies, and its repeats are cheaper copied back than made again.
+  stream_rows_ = streamed_ && whole_width_scale_ >= 2 && whole_width_scale_ <= 4;
   // The taps only grow from left to right, and the two of a column are
   // neighbours: the columns reading a range of source columns are one run.
   reaches_.assign(pc::kScreenWidth + 1, width_);
@@ -208,7 +209,7 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
 #if defined(__SSE2__)
   if (simd_) {
     // Widening keeps a row's alignment: from * scale pixels is a multiple of 4.
-    const bool stream = streamed_ && sse2::Aligned(out);
+    const bool stream = stream_rows_ && sse2::Aligned(out);
     switch (whole_width_scale_) {
       case 2:
         stream ? sse2::Widen<2, true>(source_row, from, to, out)
@@ -222,19 +223,10 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
         stream ? sse2::Widen<4, true>(source_row, from, to, out)
                : sse2::Widen<4, false>(source_row, from, to, out);
         return;
-      default: {
-        // Streamed, the columns before the first aligned one go one by one
-        // (Blend4 and Blend give the same pixels).
-        int x = first;
-        while (streamed_ && x < end && !sse2::Aligned(out + x)) ++x;
-        portable::Columns(source_row, column_a_.data() + at, column_b_.data() + at,
-                          column_weight_.data() + at, x - first, out + first);
-        const std::size_t rest = static_cast<std::size_t>(x);
-        (streamed_ ? sse2::Columns<true>
-                   : sse2::Columns<false>)(source_row, column_a_.data() + rest, column_b_.data() + rest,
-                                           column_weight_.data() + rest, end - x, out + x);
+      default:
+        sse2::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
+                      end - first, out + first);
         return;
-      }
     }
   }
 #endif
@@ -324,7 +316,7 @@ SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& cha
     uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
     if (t.weight == 0) {
       // A row streamed past the cache is not read back: widened again.
-      if (repeat != nullptr && repeat_source == t.a && !streamed_) {
+      if (repeat != nullptr && repeat_source == t.a && !stream_rows_) {
         std::memcpy(row + first, repeat + first, static_cast<std::size_t>(end - first) * 4);
       } else {
         ExpandRow(source + t.a * pc::kScreenWidth, from, to, first, end, row);
@@ -343,7 +335,7 @@ SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& cha
   }
 #if defined(__SSE2__)
   // The streamed stores are seen by others before the frame is sent.
-  if (streamed_) _mm_sfence();
+  if (stream_rows_) _mm_sfence();
 #endif
   return drawn;
 }

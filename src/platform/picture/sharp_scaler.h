@@ -24,8 +24,8 @@ class SharpScaler {
   enum class Kernels { kFastest, kPortable };
   // Where the output goes next: read back here (the recorder's video), or
   // sent to a display server that reads it on another core (a window). The
-  // SSE2 kernels write the latter past the cache where a row is 16-byte
-  // aligned; the pixels are the same.
+  // SSE2 kernels write the latter past the cache where a row is widened by 2,
+  // 3 or 4 and 16-byte aligned; the pixels are the same.
   enum class Destination { kCached, kStreamed };
   explicit SharpScaler(Kernels kernels = Kernels::kFastest, Destination destination = Destination::kCached);
 
@@ -66,6 +66,7 @@ class SharpScaler {
 
   bool simd_ = false;
   bool streamed_ = false;
+  bool stream_rows_ = false;  // streamed, and at a whole scale of 2 to 4 across
   int width_ = 0, height_ = 0;
   // Each output column's taps, three arrays of width_ so that a kernel reads
   // them as vectors; a weight of 0 reads one source pixel unblended.
