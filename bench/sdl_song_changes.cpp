@@ -35,7 +35,7 @@ struct Stall {
   double volume_ms = 0;  // the longest volume step of the ramps beside it
   // A StartSong's, per round: from its call to its song's first sample, and
   // how far into the song the Pull that rendered it had got.
-  std::vector<double> first_sample_ms, song_ms;
+  std::vector<double> first_sample_ms = {}, song_ms = {};
 };
 
 Stall stalls[] = {{"StartSong 1 (title)"},

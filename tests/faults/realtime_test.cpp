@@ -263,7 +263,9 @@ TEST_P(HostileStart, EndsAtTheRequestAsTheRulesSay) {
   }
   const auto r = testing_support::RunProgram("/bin/sh", shell, cwd, Environment("dummy"));
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-  if (c.err) EXPECT_EQ(r.err, c.err);
+  if (c.err) {
+    EXPECT_EQ(r.err, c.err);
+  }
   EXPECT_EQ(r.out, c.logo ? faults::LogoText() : "");
 }
 

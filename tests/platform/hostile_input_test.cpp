@@ -270,7 +270,9 @@ TEST_P(Terminal, GetsTheClearItCanShowAndLinesThatFit) {
     run = (ch == '\r' || ch == '\n') ? 0 : run + 1;
     longest = std::max(longest, run);
   }
-  if (!c.clears) EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+  if (!c.clears) {
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+  }
   EXPECT_NE(seen.find("short"), std::string::npos) << seen;
   EXPECT_EQ(longest, c.longest) << seen;
 }

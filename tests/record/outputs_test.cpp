@@ -374,7 +374,9 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
         EXPECT_EQ(ReadFile(dir + "/" + name), text) << name;
       }
     }
-    if (!c.fifo_starts.empty()) EXPECT_EQ(piped.substr(0, c.fifo_starts.size()), c.fifo_starts);
+    if (!c.fifo_starts.empty()) {
+      EXPECT_EQ(piped.substr(0, c.fifo_starts.size()), c.fifo_starts);
+    }
     ASSERT_TRUE(IsCharacterDevice("/dev/null")) << "the system's /dev/null is untouched";
     if (!c.out_starts.empty()) {
       EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts);

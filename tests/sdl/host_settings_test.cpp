@@ -77,7 +77,9 @@ TEST(Settings, ReadFromTheEnvironmentAndABadValueLeavesTheDefault) {
     EXPECT_EQ(s.scaling, c.scaling) << what;
     ASSERT_EQ(complaints.size(), c.complaints) << what;
     // A complaint names the variable and the value it could not use.
-    if (!complaints.empty()) EXPECT_EQ(complaints[0].rfind(what.substr(0, what.find('=')) + "=\"", 0), 0u);
+    if (!complaints.empty()) {
+      EXPECT_EQ(complaints[0].rfind(what.substr(0, what.find('=')) + "=\"", 0), 0u);
+    }
   }
 }
 

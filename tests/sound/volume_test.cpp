@@ -209,7 +209,9 @@ TEST(Playback, AHeadThatIsNoModuleIsRefusedAtOnce) {
     source.refused = [](const std::string&) {};
     const std::string why = engine.LoadModuleBeside(std::move(source));
     EXPECT_NE(why, "") << head.size();
-    if (!head.empty()) EXPECT_EQ(why, at_once) << head.size();
+    if (!head.empty()) {
+      EXPECT_EQ(why, at_once) << head.size();
+    }
     EXPECT_FALSE(engine.HasModule());
     EXPECT_FALSE(engine.BeginOutput(4));
     engine.Reset();
