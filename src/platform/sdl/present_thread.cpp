@@ -1,6 +1,7 @@
 #include "platform/sdl/present_thread.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,7 +38,11 @@ void SaveScreenshotOfNewest(Window& window, SnapshotMailbox& mailbox) {
 PresentThread::PresentThread(Window& window, SnapshotMailbox& mailbox, int refresh_hz)
     : window_(window), mailbox_(mailbox), period_(kNsPerSecond / std::max(refresh_hz, 1)) {
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    // Named for top -H and profilers, beside "show".
+    pthread_setname_np(pthread_self(), "present");
+    Run();
+  });
 }
 
 PresentThread::~PresentThread() {

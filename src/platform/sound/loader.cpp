@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace sound {
 
 Loader::~Loader() { Stop(); }
@@ -38,6 +42,10 @@ void Loader::Stop() {
 }
 
 void Loader::Serve() {
+#if defined(__linux__)
+  // Named for top -H and profilers; it would inherit the show's name.
+  pthread_setname_np(pthread_self(), "loader");
+#endif
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
