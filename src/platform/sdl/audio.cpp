@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/monotonic.h"
 #include "platform/sdl/subsystems.h"
 
 namespace sdlhost {
@@ -43,21 +44,15 @@ constexpr int64_t kMostAheadNs = 250000000;
 int64_t first_pull_ns = -1;
 uint64_t frames_pulled = 0;
 
-int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 void Fill(void*, Uint8* stream, int bytes) {
   const auto frames = static_cast<std::size_t>(bytes) / (pc::kAudioChannels * sizeof(float));
-  const int64_t now = MonotonicNs();
+  const int64_t now = sdlhost::MonotonicNs();
   if (first_pull_ns < 0) first_pull_ns = now;
   const int64_t ahead =
-      static_cast<int64_t>(frames_pulled * 1000000000 / pc::kAudioRate) - (now - first_pull_ns);
+      static_cast<int64_t>(frames_pulled * sdlhost::kNsPerSecond / pc::kAudioRate) - (now - first_pull_ns);
   if (ahead > kMostAheadNs) {
     const int64_t wait = ahead - kMostAheadNs;
-    const timespec pause{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+    const timespec pause = sdlhost::ToTimespec(wait);
     nanosleep(&pause, nullptr);
   }
   frames_pulled += frames;

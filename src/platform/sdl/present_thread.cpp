@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,21 +10,10 @@
 
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/messages.h"
+#include "platform/sdl/monotonic.h"
 #include "platform/sdl/screenshot.h"
 
 namespace sdlhost {
-namespace {
-
-constexpr int64_t kNsPerSecond = 1000000000;
-
-int64_t Monotonic() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-}
-
-}  // namespace
-
 void SaveScreenshotOfNewest(Window& window, SnapshotMailbox& mailbox) {
   if (mailbox.TakeNewest() && window.SetPicture(mailbox.Front(), mailbox.FrontRowsChanged()))
     window.Present();
@@ -67,16 +55,13 @@ void PresentThread::SnapshotPublished() {
 }
 
 void PresentThread::Sleep(int64_t deadline) {
-  pollfd fd{wake_fd_, POLLIN, 0};
   if (deadline < 0) {
+    pollfd fd{wake_fd_, POLLIN, 0};
     while (::poll(&fd, 1, -1) < 0) {
     }
   } else {
-    // A relative sleep never ends early, so no frame comes before its time.
-    for (int64_t left; (left = deadline - Monotonic()) > 0;) {
-      const timespec d{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
-      if (::ppoll(&fd, 1, &d, nullptr) > 0) break;
-    }
+    // No frame comes before its time.
+    PollUntil(wake_fd_, deadline);
   }
   uint64_t count = 0;
   (void)!::read(wake_fd_, &count, sizeof count);
@@ -101,7 +86,7 @@ void PresentThread::Run() {
     if (requests & kRepaint) window_.Invalidate();
     const bool fresh =
         mailbox_.TakeNewest() && window_.SetPicture(mailbox_.Front(), mailbox_.FrontRowsChanged());
-    step = pacer.Woken(Monotonic(), fresh, requests & kRepaint, requests != 0, requests & kScreenshot);
+    step = pacer.Woken(MonotonicNs(), fresh, requests & kRepaint, requests != 0, requests & kScreenshot);
     if (step.present) window_.Present();
     if (requests & kScreenshot) SaveScreenshotOfNewest(window_, mailbox_);
   }

@@ -1,39 +1,29 @@
 #include "platform/sdl/show_clock.h"
 
-#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
 #include <chrono>
 
+#include "platform/sdl/monotonic.h"
+
 namespace sdlhost {
 namespace {
 
-constexpr int64_t kNsPerSecond = 1000000000;
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-timespec ToTimespec(int64_t ns) {
-  return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
-}
 
 }  // namespace
 
-int64_t ShowClock::Monotonic() const {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-}
-
 void ShowClock::Start() {
   std::lock_guard lock(mutex_);
-  start_ = Monotonic();
+  start_ = MonotonicNs();
   paused_total_ = 0;
   paused_since_ = -1;
 }
 
 int64_t ShowClock::Now() const {
   std::lock_guard lock(mutex_);
-  const int64_t at = paused_since_ >= 0 ? paused_since_ : Monotonic();
+  const int64_t at = paused_since_ >= 0 ? paused_since_ : MonotonicNs();
   return at - start_ - paused_total_;
 }
 
@@ -58,14 +48,8 @@ bool ShowClock::WaitUntil(int64_t t, int wake_fd) {
     }
     if (resumed && listener_) listener_(false);
     if (wake_fd >= 0) {
-      // ppoll's timeout is relative: a relative sleep never ends early, so
-      // the deadline is still never passed too soon.
-      for (int64_t left; (left = deadline - Monotonic()) > 0;) {
-        pollfd fd{wake_fd, POLLIN, 0};
-        const timespec d = ToTimespec(left);
-        if (ppoll(&fd, 1, &d, nullptr) > 0) return true;
-      }
-    } else if (Monotonic() < deadline) {
+      if (PollUntil(wake_fd, deadline)) return true;
+    } else if (MonotonicNs() < deadline) {
       // A deadline already passed (the wait that ends a retrace just
       // passed, at every retrace) costs a clock read, not a system call:
       // the kernel's sleep costs microseconds even when it returns at once.
@@ -81,7 +65,7 @@ bool ShowClock::WaitUntil(int64_t t, int wake_fd) {
 
 void ShowClock::SetPaused(bool paused) {
   if (paused == (paused_since_ >= 0)) return;
-  const int64_t now = Monotonic();
+  const int64_t now = MonotonicNs();
   if (paused) {
     paused_since_ = now;
     ++pauses_;

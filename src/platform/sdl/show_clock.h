@@ -37,7 +37,6 @@ class ShowClock {
   void OnPause(std::function<void(bool)> listener) { listener_ = std::move(listener); }
 
  private:
-  int64_t Monotonic() const;
   void SetPaused(bool paused);  // mutex_ held
 
   mutable std::mutex mutex_;
