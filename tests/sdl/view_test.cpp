@@ -86,27 +86,36 @@ TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
 
 // The rows a taken snapshot names as changed hold every row that differs
 // from the snapshot taken before it, over the ones it skipped, while the
-// writer runs on and the reader takes now and then.
+// writer runs on and the reader takes now and then. Only the top half of the
+// picture changes after the first snapshot: the writer cannot know which
+// snapshot the reader took first, so the take after it may still name the
+// first one's rows, but no take after that. The writer waits for a take every
+// few hundred snapshots, so a reader that falls far behind on a loaded
+// machine still takes often.
 TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
   auto box = std::make_unique<sdlhost::SnapshotMailbox>();
-  constexpr int kSnapshots = 20000;
+  constexpr int kSnapshots = 20000, kChanging = pc::kScreenHeight / 2, kTakeEvery = 500;
   std::atomic<bool> done{false};
+  std::atomic<int> takes{0};
   std::thread writer([&] {
     for (int n = 1; n <= kSnapshots; ++n) {
       // Each snapshot changes one row (its number there) and says so.
-      const int y = (n * 37) % pc::kScreenHeight;
+      const int y = (n * 37) % kChanging;
       if (const pc::Picture* last = box->LastPublished()) std::memcpy(&box->Back(), last, sizeof *last);
       std::memset(box->Back().pixels + y * pc::kScreenWidth, n & 0xFF, pc::kScreenWidth);
       bool rows[pc::kScreenHeight] = {};
       rows[y] = n > 1;
       if (n == 1) std::fill(std::begin(rows), std::end(rows), true);
+      const int taken_before = takes;
       box->Publish(rows);
+      if (n % kTakeEvery == 0)
+        while (takes == taken_before) std::this_thread::yield();
     }
     done = true;
   });
   auto taken = std::make_unique<pc::Picture>();
   bool first = true, missed = false;
-  int takes = 0, rows_named = 0;
+  int takes_naming_unchanged = 0;
   for (;;) {
     const bool finished = done;
     if (!box->TakeNewest()) {
@@ -116,20 +125,22 @@ TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
     }
     const pc::Picture& p = box->Front();
     const bool* rows = box->FrontRowsChanged();
+    bool named_unchanged = false;
     for (int y = 0; y < pc::kScreenHeight; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
       const bool differs = std::memcmp(p.pixels + at, taken->pixels + at, pc::kScreenWidth) != 0;
       missed |= !first && differs && !rows[y];
-      rows_named += rows[y];
+      named_unchanged |= y >= kChanging && rows[y];
     }
+    takes_naming_unchanged += !first && named_unchanged;
     std::memcpy(taken.get(), &p, sizeof p);
     first = false;
     ++takes;
   }
   writer.join();
   EXPECT_FALSE(missed) << "a changed row not named";
-  EXPECT_GT(takes, 1);
-  EXPECT_LT(rows_named, takes * pc::kScreenHeight) << "not every row named every time";
+  EXPECT_LE(takes_naming_unchanged, 1) << "rows that never changed named again and again";
+  EXPECT_GE(takes, kSnapshots / kTakeEvery);
 }
 
 TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {
