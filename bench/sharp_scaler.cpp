@@ -1,13 +1,19 @@
 // The window's and the video's sharp scaling alone: a whole picture drawn at
 // the window's sizes and at fullscreen's 1440-wide picture, beside a copy of
 // the same bytes (the memory limit it works against), and a frame of the
-// curve scroller's kind of change: only its changed spans drawn.
+// curve scroller's kind of change: only its changed spans drawn, also as a
+// window draws it, a frame after a sleep of a display refresh into shared
+// memory, where little of what it touches is still cached.
 #include "platform/picture/sharp_scaler.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +68,35 @@ void Curve(benchmark::State& state, picture::SharpScaler::Kernels kernels) {
   Draw(state, kernels, CurveSpans());
 }
 
+// The curve scroller's frame as the window's presenting thread draws it: into
+// a shared mapping (as the X server's segment is), streamed past the cache,
+// after sleeping the 16.7 ms of a 60 Hz refresh. Only the draw is timed.
+void CurveAfterSleep(benchmark::State& state) {
+  const Size s = kSizes[state.range(0)];
+  picture::SharpScaler scaler(picture::SharpScaler::Kernels::kFastest,
+                              picture::SharpScaler::Destination::kStreamed);
+  scaler.Configure(s.w, s.h, s.sx, s.sy);
+  const std::vector<uint32_t> source = Picture();
+  const std::size_t bytes = static_cast<std::size_t>(s.w) * s.h * 4;
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    state.SkipWithError("no shared mapping");
+    return;
+  }
+  auto* out = static_cast<uint32_t*>(mapped);
+  std::memset(out, 0, bytes);
+  const picture::RowSpans spans = CurveSpans();
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    const auto start = std::chrono::steady_clock::now();
+    scaler.Draw(source.data(), spans, out, s.w);
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  munmap(mapped, bytes);
+  state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
+}
+
 void Copy(benchmark::State& state) {
   const Size s = kSizes[state.range(0)];
   std::vector<uint32_t> from(static_cast<std::size_t>(s.w) * s.h, 0xFF102030u), to(from.size());
@@ -78,6 +113,7 @@ BENCHMARK_CAPTURE(Whole, fastest, picture::SharpScaler::Kernels::kFastest)->Dens
 BENCHMARK_CAPTURE(Whole, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
 BENCHMARK_CAPTURE(Curve, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, 2);
 BENCHMARK_CAPTURE(Curve, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
+BENCHMARK(CurveAfterSleep)->DenseRange(0, 2)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Copy)->DenseRange(0, 2);
 
 }  // namespace

@@ -59,9 +59,10 @@ void PresentThread::Sleep(int64_t deadline) {
     pollfd fd{wake_fd_, POLLIN, 0};
     while (::poll(&fd, 1, -1) < 0) {
     }
-  } else {
-    // No frame comes before its time.
-    PollUntil(wake_fd_, deadline);
+  } else if (!PollUntil(wake_fd_, deadline)) {
+    // No frame comes before its time. Reached, the descriptor is left as it
+    // is: a read would only fail, one system call a frame for nothing.
+    return;
   }
   uint64_t count = 0;
   (void)!::read(wake_fd_, &count, sizeof count);

@@ -150,7 +150,11 @@ void XshmPresenter::Handle(xcb_generic_event_t* event) {
 }
 
 void XshmPresenter::ReadEvents() {
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) Handle(event);
+  // One read of the socket takes whatever the server has sent since the
+  // last frame (its completion, as a rule); the rest comes from what that
+  // read queued, without a second read that would only find nothing.
+  xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+  for (; event != nullptr; event = xcb_poll_for_queued_event(connection_)) Handle(event);
 }
 
 XshmPresenter::Segment* XshmPresenter::FreeSegment() {
