@@ -182,8 +182,9 @@ std::string FindOnPath(const std::string& program) {
   while (start <= dirs.size()) {
     std::size_t colon = dirs.find(':', start);
     if (colon == std::string::npos) colon = dirs.size();
-    std::string dir = dirs.substr(start, colon - start);
-    if (dir.empty()) dir = ".";
+    // An empty entry is the current folder. (Made in one expression: GCC 12
+    // warns falsely of an overlap when "." is assigned over the substring.)
+    const std::string dir = colon > start ? dirs.substr(start, colon - start) : std::string(".");
     const std::string candidate = dir + "/" + program;
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
