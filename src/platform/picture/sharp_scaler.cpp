@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace picture {
 namespace {
@@ -132,12 +135,46 @@ bool Aligned(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15) =
 }  // namespace sse2
 #endif
 
+#if defined(__x86_64__)
+// SSSE3 (every x86-64 processor since 2011, looked for at run time): a group
+// of four output columns takes its taps out of the four source pixels from
+// its first tap on, with one byte shuffle each, where SSE2 loads every tap
+// alone. The widths the tap table serves (fullscreen's 1440, any window that
+// is no whole multiple of 320) cost about half.
+namespace ssse3 {
+
+// Groups [first, end) of four output columns: group g's four source pixels
+// from row + source[g], and which of them each tap takes, as byte lanes.
+__attribute__((target("ssse3"))) void ShuffledColumns(const uint32_t* row, const int32_t* source,
+                                                      const uint8_t (*lanes_a)[16],
+                                                      const uint8_t (*lanes_b)[16], const uint16_t* weight,
+                                                      int first, int end, uint32_t* out) {
+  for (int g = first; g < end; ++g) {
+    const __m128i four = sse2::Load(row + source[g]);
+    const __m128i pa = _mm_shuffle_epi8(four, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_a[g])));
+    const __m128i pb = _mm_shuffle_epi8(four, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_b[g])));
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + 4 * g));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);
+    sse2::Store(out + 4 * g,
+                sse2::Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
+  }
+}
+
+}  // namespace ssse3
+#endif
+
 }  // namespace
 
 SharpScaler::SharpScaler(Kernels kernels, Destination destination) {
 #if defined(__SSE2__)
   simd_ = kernels == Kernels::kFastest;
   streamed_ = simd_ && destination == Destination::kStreamed;
+#if defined(__x86_64__)
+  // Before main (a scaler made statically) the processor's features are
+  // known only once asked for.
+  __builtin_cpu_init();
+  shuffles_ = simd_ && __builtin_cpu_supports("ssse3");
+#endif
 #else
   (void)kernels;
   (void)destination;
@@ -181,6 +218,27 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
                            ? width_ / pc::kScreenWidth
                            : 0;
   rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
+  // The shuffle kernel's groups: those whose taps all lie among four
+  // neighbouring source pixels inside the row; the others are left to SSE2's.
+  group_source_.clear();
+  lanes_a_.clear();
+  lanes_b_.clear();
+  if (shuffles_ && whole_width_scale_ != 1 && (whole_width_scale_ < 2 || whole_width_scale_ > 4)) {
+    const std::size_t groups = static_cast<std::size_t>(width_ / 4);
+    group_source_.assign(groups, -1);
+    lanes_a_.resize(groups);
+    lanes_b_.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+      const int at = column_a_[4 * g];
+      if (at + 4 > pc::kScreenWidth || column_b_[4 * g + 3] - at > 3) continue;
+      group_source_[g] = at;
+      for (std::size_t i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) {
+          lanes_a_[g].bytes[4 * i + k] = static_cast<uint8_t>(4 * (column_a_[4 * g + i] - at) + k);
+          lanes_b_[g].bytes[4 * i + k] = static_cast<uint8_t>(4 * (column_b_[4 * g + i] - at) + k);
+        }
+    }
+  }
   // Only where widening is all the work: a row of the tap table costs
   // several copies, and its repeats are cheaper copied back than made again.
   stream_rows_ = streamed_ && whole_width_scale_ >= 2 && whole_width_scale_ <= 4;
@@ -224,6 +282,10 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
                : sse2::Widen<4, false>(source_row, from, to, out);
         return;
       default:
+        if (!group_source_.empty()) {
+          GroupColumns(source_row, first, end, out);
+          return;
+        }
         sse2::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
                       end - first, out + first);
         return;
@@ -239,6 +301,33 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
                         end - first, out + first);
       return;
   }
+}
+
+void SharpScaler::GroupColumns(const uint32_t* source_row, int first, int end, uint32_t* out) const {
+#if defined(__x86_64__)
+  // Whole groups of four by the shuffle kernel, in runs; the columns left
+  // over at either end, and the few groups it cannot serve, by SSE2's.
+  auto others = [&](int from, int to) {
+    if (from >= to) return;
+    const std::size_t at = static_cast<std::size_t>(from);
+    sse2::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
+                  to - from, out + from);
+  };
+  const int g_end = end / 4;
+  int g = (first + 3) / 4;
+  others(first, std::min(end, 4 * g));
+  while (g < g_end) {
+    int run = g;
+    while (run < g_end && group_source_[static_cast<std::size_t>(run)] >= 0) ++run;
+    ssse3::ShuffledColumns(source_row, group_source_.data(), &lanes_a_[0].bytes, &lanes_b_[0].bytes,
+                           column_weight_.data(), g, run, out);
+    if (run < g_end) others(4 * run, 4 * run + 4);
+    g = run + 1;
+  }
+  others(std::max(first, 4 * g_end), end);
+#else
+  (void)source_row, (void)first, (void)end, (void)out;
+#endif
 }
 
 void SharpScaler::BlendRows(const uint32_t* a, const uint32_t* b, int weight, int from, int to,

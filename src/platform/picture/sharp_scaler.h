@@ -18,9 +18,10 @@ namespace picture {
 class SharpScaler {
  public:
   // Which code does the work: the SSE2 kernels where the compiler targets
-  // them (every x86-64), or the portable loops (the web build, and the tests
-  // that hold both to the same pixels). kFastest is the portable path where
-  // there is no SSE2.
+  // them (every x86-64), with SSSE3's byte shuffle for the widths of the tap
+  // table where the processor has it, or the portable loops (the web build,
+  // and the tests that hold both to the same pixels). kFastest is the
+  // portable path where there is no SSE2.
   enum class Kernels { kFastest, kPortable };
   // Where the output goes next: read back here (the recorder's video), or
   // sent to a display server that reads it on another core (a window). The
@@ -61,10 +62,14 @@ class SharpScaler {
   // Output columns [first, end) of one row from source columns [from, to)
   // (multiples of 4) of source_row: the columns those read, and no others.
   void ExpandRow(const uint32_t* source_row, int from, int to, int first, int end, uint32_t* out) const;
+  // Output columns [first, end) of a row widened by the tap table, through
+  // the shuffle kernel's groups (group_source_ not empty).
+  void GroupColumns(const uint32_t* source_row, int first, int end, uint32_t* out) const;
   // Source columns [from, to) (multiples of 4) of two rows blended.
   void BlendRows(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) const;
 
   bool simd_ = false;
+  bool shuffles_ = false;  // SSSE3's byte shuffle, for the tap table's widths
   bool streamed_ = false;
   bool stream_rows_ = false;  // streamed, and at a whole scale of 2 to 4 across
   int width_ = 0, height_ = 0;
@@ -72,6 +77,14 @@ class SharpScaler {
   // them as vectors; a weight of 0 reads one source pixel unblended.
   std::vector<int32_t> column_a_, column_b_;
   std::vector<uint16_t> column_weight_;
+  // For the shuffle kernel, each group of four output columns: the first of
+  // the four source pixels its taps read (-1: they lie further apart, or
+  // reach past the row), and which of the four each tap takes, as byte lanes.
+  struct alignas(16) Lanes {
+    uint8_t bytes[16] = {};
+  };
+  std::vector<int32_t> group_source_;
+  std::vector<Lanes> lanes_a_, lanes_b_;
   int whole_width_scale_ = 0;  // width_ / 320 when the columns need no blending
   // For each source column c (0 to 320): the first output column whose taps
   // reach c or beyond, and the first whose taps both lie at c or beyond; the
