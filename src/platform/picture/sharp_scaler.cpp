@@ -218,12 +218,14 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
                            ? width_ / pc::kScreenWidth
                            : 0;
   rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
-  // The shuffle kernel's groups: those whose taps all lie among four
+  row_columns_.assign(static_cast<std::size_t>(height_), RowColumns{});
+  // The shuffle kernel's groups, for the widths ExpandRow gives the tap
+  // table (no whole scale of 1 to 4): those whose taps all lie among four
   // neighbouring source pixels inside the row; the others are left to SSE2's.
   group_source_.clear();
   lanes_a_.clear();
   lanes_b_.clear();
-  if (shuffles_ && whole_width_scale_ != 1 && (whole_width_scale_ < 2 || whole_width_scale_ > 4)) {
+  if (shuffles_ && (whole_width_scale_ == 0 || whole_width_scale_ > 4)) {
     const std::size_t groups = static_cast<std::size_t>(width_ / 4);
     group_source_.assign(groups, -1);
     lanes_a_.resize(groups);
@@ -389,31 +391,31 @@ SharpScaler::Drawn SharpScaler::Draw(const uint32_t* source, const RowSpans& cha
     }
     drawn.rects[drawn.count++] = Rect{first, y, end - first, 1};
   };
-  // Each row's first output pixel is asked for before any row is drawn. A
-  // window's rows lie a page apart, and after the thread has slept the walk
-  // of the page tables for each row's page is most of what drawing waits
-  // for: one after the other as the rows are drawn, overlapping when asked
-  // for together (the curve scroller's frame at 960 x 720: 125 us drawn
-  // cold, 66 us with this).
+  // Each row's columns first, and its first output pixel asked for before
+  // any row is drawn. A window's rows lie a page apart, and after the thread
+  // has slept the walk of the page tables for each row's page is most of
+  // what drawing waits for: one after the other as the rows are drawn,
+  // overlapping when asked for together (the curve scroller's frame at
+  // 960 x 720: 125 us drawn cold, 66 us with this).
   for (int y = 0; y < height_; ++y) {
     const Tap& t = rows_[static_cast<std::size_t>(y)];
     const Span s = Hull(changed[t.a], changed[t.b]);
+    RowColumns& c = row_columns_[static_cast<std::size_t>(y)];
+    c = {};
     if (s.Empty()) continue;
-    __builtin_prefetch(
-        out + static_cast<std::ptrdiff_t>(y) * pitch + reaches_[static_cast<std::size_t>(s.first & ~3)], 1);
+    // The source columns to read, in whole groups of four, and the output
+    // columns that read them.
+    c.from = s.first & ~3;
+    c.to = std::min(pc::kScreenWidth, (s.end + 3) & ~3);
+    c.first = reaches_[static_cast<std::size_t>(c.from)];
+    c.end = beyond_[static_cast<std::size_t>(c.to)];
+    if (c.first < c.end) __builtin_prefetch(out + static_cast<std::ptrdiff_t>(y) * pitch + c.first, 1);
   }
   const uint32_t* repeat = nullptr;  // the last output row drawn from one source row alone
   int repeat_source = -1;
   for (int y = 0; y < height_; ++y) {
     const Tap& t = rows_[static_cast<std::size_t>(y)];
-    const Span s = Hull(changed[t.a], changed[t.b]);
-    if (s.Empty()) continue;
-    // The source columns to read, in whole groups of four, and the output
-    // columns that read them.
-    const int from = s.first & ~3;
-    const int to = std::min(pc::kScreenWidth, (s.end + 3) & ~3);
-    const int first = reaches_[static_cast<std::size_t>(from)];
-    const int end = beyond_[static_cast<std::size_t>(to)];
+    const auto [from, to, first, end] = row_columns_[static_cast<std::size_t>(y)];
     if (first >= end) continue;
     uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
     if (t.weight == 0) {

@@ -92,6 +92,12 @@ class SharpScaler {
   // [reaches_[from], beyond_[to]).
   std::vector<int> reaches_, beyond_;
   std::vector<Tap> rows_;
+  // Draw's own, for each output row: the source columns [from, to) it reads
+  // and the output columns [first, end) it draws (none when first >= end).
+  struct RowColumns {
+    int from = 0, to = 0, first = 0, end = 0;
+  };
+  std::vector<RowColumns> row_columns_;
   uint32_t blended_[pc::kScreenWidth] = {};
 };
 
