@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +15,9 @@
 
 #include "platform/abort_request.h"
 #include "platform/sdl/clock.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/monotonic.h"
 #include "platform/sdl/present_thread.h"
 #include "platform/sdl/show_clock.h"
 #include "platform/sdl/snapshot_mailbox.h"
@@ -41,6 +44,8 @@ struct Shared {
   bool abandoned = false;
 } shared;
 
+constexpr int64_t kNsPerMs = 1000000;
+
 // A display that takes longer than this to open a window does not answer.
 constexpr auto kOpenLimit = std::chrono::seconds(10);
 // How soon a request to end is seen while the show waits for the window.
@@ -59,6 +64,8 @@ PresentThread* present_thread = nullptr;
 // for a request.
 enum WakeCode : Sint32 { kWakePicture = 1, kWakeRequest = 2 };
 Uint32 wake_event = static_cast<Uint32>(-1);
+// Set while a snapshot needs no wake: one is queued already, or the main
+// thread will look at the mailbox by a frame's deadline of its own.
 std::atomic<bool> picture_wake_pending{false};
 
 // The show's thread's own view: whether the window is up. The window opens
@@ -116,31 +123,59 @@ void Answer(bool opened, std::string error) {
 // ends.
 class WindowLoop {
  public:
-  WindowLoop(Window& window, PresentThread* present) : window_(window), present_(present) {}
+  WindowLoop(Window& window, PresentThread* present)
+      : window_(window), present_(present), period_(kNsPerSecond / std::max(window.RefreshRate(), 1)) {}
 
   void Run() {
+    // Where the presenting thread does not present, this loop does, on the
+    // same terms: at most one frame a display refresh, the newest snapshot,
+    // and one wake a frame (frame_pacer.h).
+    FramePacer pacer(period_);
+    int64_t deadline = -1;
     for (;;) {
-      SDL_Event event;
-      bool redraw = false;
-      // Waits without a busy loop: a snapshot, a request, input or a repaint
-      // wakes it; the timeout is only a safety net.
-      if (SDL_WaitEventTimeout(&event, 1000)) {
-        do {
-          if (Handle(event, redraw)) return;
-        } while (SDL_PollEvent(&event));
+      bool look = false;  // at the mailbox, now
+      if (present_ == nullptr && deadline < 0) {
+        // Against the show's publish (PublishPicture): either this sees its
+        // snapshot in the mailbox, or the show sees this asleep and wakes it.
+        picture_wake_pending = false;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        look = mailbox.Fresh();
+      } else if (present_ == nullptr) {
+        // Looked at by the deadline anyway: the show need not wake the loop.
+        picture_wake_pending = true;
       }
-      if (redraw) window_.Present();
+      bool repaint = false;
+      if (!look) {
+        int timeout_ms = 1000;  // with nothing due, only a safety net
+        if (deadline >= 0)
+          timeout_ms = static_cast<int>(
+              std::clamp<int64_t>((deadline - MonotonicNs() + kNsPerMs - 1) / kNsPerMs, 0, 1000));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+          do {
+            if (Handle(event, repaint, look)) return;
+          } while (SDL_PollEvent(&event));
+        }
+      }
+      if (present_ != nullptr) continue;
+      const int64_t now = MonotonicNs();
+      // Input alone changes nothing shown: the frame's time is kept.
+      if (!look && !repaint && (deadline < 0 || now < deadline)) continue;
+      const bool fresh =
+          mailbox.TakeNewest() && window_.SetPicture(mailbox.Front(), mailbox.FrontRowsChanged());
+      const FramePacer::Step step = pacer.Woken(now, fresh, repaint, repaint);
+      deadline = step.deadline;
+      if (step.present) window_.Present();
     }
   }
 
  private:
-  // True when the loop must end.
-  bool Handle(const SDL_Event& event, bool& redraw) {
+  // True when the loop must end. look: the show handed over a snapshot;
+  // redraw: the window wants drawing whole.
+  bool Handle(const SDL_Event& event, bool& redraw, bool& look) {
     if (event.type == wake_event) {
       if (event.user.code == kWakePicture) {
-        picture_wake_pending = false;
-        if (mailbox.TakeNewest() && window_.SetPicture(mailbox.Front(), mailbox.FrontRowsChanged()))
-          redraw = true;
+        look = true;
         return false;
       }
       std::lock_guard lock(shared.mutex);
@@ -241,6 +276,7 @@ class WindowLoop {
 
   Window& window_;
   PresentThread* present_;
+  const int64_t period_;
   std::set<SDL_Scancode> swallowed_;
 };
 
@@ -284,10 +320,13 @@ void PublishPicture(const pc::Picture& picture) {
   last_published_valid = true;
   mailbox.Back() = picture;
   mailbox.Publish(rows_changed);
-  if (present_thread)
+  if (present_thread) {
     present_thread->SnapshotPublished();
-  else if (!picture_wake_pending.exchange(true))
-    Wake(kWakePicture);
+    return;
+  }
+  // Against the main thread's look at the mailbox before it sleeps (WindowLoop::Run).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!picture_wake_pending.exchange(true)) Wake(kWakePicture);
 }
 
 void ShowEnded(int code) {
