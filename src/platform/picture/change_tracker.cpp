@@ -30,14 +30,21 @@ Span DifferingColumns(const uint8_t* a, const uint8_t* b) {
 }  // namespace
 
 bool ChangeTracker::Update(const pc::Picture& snapshot, const bool* rows_changed) {
+  // Most snapshots keep the colour registers as they were: 768 bytes
+  // compared, not 256 colours made and compared.
+  const bool same_dac = has_picture_ && std::memcmp(snapshot.dac, shown_.dac, sizeof shown_.dac) == 0;
   uint32_t palette[pc::kDacEntries];
-  PaletteToArgb(snapshot.dac, palette);
   uint64_t entries_changed[pc::kDacEntries / 64] = {};
   bool palette_changed = false;
-  for (int i = 0; i < pc::kDacEntries; ++i) {
-    if (palette[i] == palette_[i]) continue;
-    entries_changed[i / 64] |= uint64_t{1} << (i % 64);
-    palette_changed = true;
+  if (same_dac) {
+    std::memcpy(palette, palette_, sizeof palette);
+  } else {
+    PaletteToArgb(snapshot.dac, palette);
+    for (int i = 0; i < pc::kDacEntries; ++i) {
+      if (palette[i] == palette_[i]) continue;
+      entries_changed[i / 64] |= uint64_t{1} << (i % 64);
+      palette_changed = true;
+    }
   }
   // A row's pixels may have changed colour between the first and the last
   // index that changed, and wherever it shows a colour register that
