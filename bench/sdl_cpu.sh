@@ -2,7 +2,7 @@
 # CPU and wakeups of the window program, per thread and per scene, against a
 # reference build run at the same time:
 #   bench/sdl_cpu.sh [--sizes "960x720 1280x960 1920x1080"] [--words "nosound sb16"]
-#                    [--scenes "title 2 12,curve 20 50"] NEW_BUILD [OLD_BUILD]
+#                    [--scenes "title 2 12,curve 20 50"] [--no-shm] NEW_BUILD [OLD_BUILD]
 #
 # For each size and word, both programs play the whole show side by side,
 # each in its own Xvfb of that size (1920x1080 is shown fullscreen, F11; the
@@ -17,11 +17,15 @@
 set -euo pipefail
 sizes="960x720 1280x960 1920x1080"
 words="nosound sb16"
+# Xvfb's options beyond the screen: --no-shm takes away X shared memory, as a
+# remote display has none, so that the window draws into its own surface.
+x_options=()
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
     --sizes) sizes="$2"; shift 2 ;;
     --words) words="$2"; shift 2 ;;
     --scenes) scene_list="$2"; shift 2 ;;
+    --no-shm) x_options=(-extension MIT-SHM); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -59,7 +63,7 @@ sample() {
 start_x() {
   local fifo="$tmp/x.$BASHPID"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp "${x_options[@]}" 3>"$fifo" >/dev/null 2>&1 &
   xpid=$!
   read -r n <"$fifo"
   rm -f "$fifo"
