@@ -18,11 +18,12 @@ namespace {
 
 TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
   auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  auto picture = std::make_unique<pc::Picture>();
   EXPECT_FALSE(box->TakeNewest());
   EXPECT_EQ(box->LastPublished(), nullptr);
   for (uint8_t n : {1, 2, 3}) {
-    box->Back().pixels[0] = n;
-    box->Publish();
+    picture->pixels[0] = n;
+    box->Publish(*picture);
     ASSERT_NE(box->LastPublished(), nullptr);
     EXPECT_EQ(box->LastPublished()->pixels[0], n);
   }
@@ -31,8 +32,8 @@ TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
   EXPECT_EQ(box->LastPublished(), &box->Front()) << "taken, and still the one to compare with";
   EXPECT_FALSE(box->TakeNewest()) << "nothing newer came";
   EXPECT_EQ(box->Front().pixels[0], 3);
-  box->Back().pixels[0] = 4;
-  box->Publish();
+  picture->pixels[0] = 4;
+  box->Publish(*picture);
   ASSERT_TRUE(box->TakeNewest());
   EXPECT_EQ(box->Front().pixels[0], 4);
 }
@@ -44,18 +45,17 @@ TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
   std::atomic<bool> done{false};
   bool last_overwritten = false;
   std::thread writer([&] {
+    auto picture = std::make_unique<pc::Picture>();
+    pc::Picture& p = *picture;
     for (int n = 1; n <= kSnapshots; ++n) {
-      pc::Picture& p = box->Back();
       // The writer compares each snapshot with the last it published, which
-      // the slot it fills next never is.
-      if (const pc::Picture* last = box->LastPublished()) {
-        last_overwritten |= last == &p;
+      // stays as it was until the next.
+      if (const pc::Picture* last = box->LastPublished())
         last_overwritten |= last->pixels[1] != ((n - 1) & 0xFF);
-      }
       std::memset(p.pixels, n & 0xFF, sizeof p.pixels);
       std::memset(p.dac, n & 0xFF, sizeof p.dac);
       p.pixels[0] = static_cast<uint8_t>(n >> 8);  // the snapshot's number, high byte
-      box->Publish();
+      box->Publish(p);
     }
     done = true;
   });
@@ -98,16 +98,16 @@ TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
   std::atomic<bool> done{false};
   std::atomic<int> takes{0};
   std::thread writer([&] {
+    auto picture = std::make_unique<pc::Picture>();
     for (int n = 1; n <= kSnapshots; ++n) {
       // Each snapshot changes one row (its number there) and says so.
       const int y = (n * 37) % kChanging;
-      if (const pc::Picture* last = box->LastPublished()) std::memcpy(&box->Back(), last, sizeof *last);
-      std::memset(box->Back().pixels + y * pc::kScreenWidth, n & 0xFF, pc::kScreenWidth);
+      std::memset(picture->pixels + y * pc::kScreenWidth, n & 0xFF, pc::kScreenWidth);
       bool rows[pc::kScreenHeight] = {};
       rows[y] = n > 1;
       if (n == 1) std::fill(std::begin(rows), std::end(rows), true);
       const int taken_before = takes;
-      box->Publish(rows);
+      box->Publish(*picture, rows);
       if (n % kTakeEvery == 0)
         while (takes == taken_before) std::this_thread::yield();
     }
@@ -141,6 +141,58 @@ TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
   EXPECT_FALSE(missed) << "a changed row not named";
   EXPECT_LE(takes_naming_unchanged, 1) << "rows that never changed named again and again";
   EXPECT_GE(takes, kSnapshots / kTakeEvery);
+}
+
+// The publisher copies into the free slot only the rows it lacks: every row
+// changed since that slot was last filled, over snapshots the reader took
+// and ones it skipped. Each snapshot changes two rows to its number and
+// carries the number in its colours; a taken snapshot is checked whole
+// against the rows' history.
+TEST(SnapshotMailbox, EveryTakenSnapshotHoldsThePublishedPictureWhole) {
+  auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  constexpr int kSnapshots = 20000;
+  auto changes = [](int n, int y) {
+    return y == (n * 37) % pc::kScreenHeight || y == (n * 53 + 11) % pc::kScreenHeight;
+  };
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    auto picture = std::make_unique<pc::Picture>();
+    for (int n = 1; n <= kSnapshots; ++n) {
+      bool rows[pc::kScreenHeight] = {};
+      for (int y = 0; y < pc::kScreenHeight; ++y) {
+        if (!changes(n, y)) continue;
+        std::memset(picture->pixels + y * pc::kScreenWidth, n & 0xFF, pc::kScreenWidth);
+        rows[y] = true;
+      }
+      picture->dac[0] = static_cast<uint8_t>(n);
+      picture->dac[1] = static_cast<uint8_t>(n >> 8);
+      box->Publish(*picture, rows);
+      if (n % 7 == 0) std::this_thread::yield();
+    }
+    done = true;
+  });
+  int takes = 0, wrong = 0;
+  for (;;) {
+    const bool finished = done;
+    if (!box->TakeNewest()) {
+      if (finished) break;
+      std::this_thread::yield();
+      continue;
+    }
+    const pc::Picture& p = box->Front();
+    const int n = p.dac[0] | p.dac[1] << 8;
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+      int last = n;  // each row changes at least once in any 200 snapshots
+      while (last > 0 && !changes(last, y)) --last;
+      const uint8_t want = static_cast<uint8_t>(last & 0xFF);
+      const uint8_t* row = p.pixels + y * pc::kScreenWidth;
+      wrong += row[0] != want || row[pc::kScreenWidth - 1] != want;
+    }
+    ++takes;
+  }
+  writer.join();
+  EXPECT_EQ(wrong, 0) << "rows of an older snapshot handed over in a newer one";
+  EXPECT_GT(takes, 10);
 }
 
 TEST(Keymap, PhysicalKeysGiveSetOneCodesAndBiosCharacters) {

@@ -318,8 +318,7 @@ void PublishPicture(const pc::Picture& picture) {
   }
   if (!any) return;
   last_published_valid = true;
-  mailbox.Back() = picture;
-  mailbox.Publish(rows_changed);
+  mailbox.Publish(picture, rows_changed);
   if (present_thread) {
     present_thread->SnapshotPublished();
     return;

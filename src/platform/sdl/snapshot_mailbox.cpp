@@ -1,10 +1,29 @@
 #include "platform/sdl/snapshot_mailbox.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace sdlhost {
 
-void SnapshotMailbox::Publish(const bool* rows_changed) {
+SnapshotMailbox::SnapshotMailbox() {
+  for (bool(&rows)[pc::kScreenHeight] : stale_) std::fill(std::begin(rows), std::end(rows), true);
+}
+
+void SnapshotMailbox::Publish(const pc::Picture& picture, const bool* rows_changed) {
+  // The free slot holds an older snapshot: the rows changed since it are
+  // those it lacks. The reader never reads this slot.
+  pc::Picture& slot = slots_[back_];
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    if (!stale_[back_][y] && rows_changed && !rows_changed[y]) continue;
+    const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
+    std::memcpy(slot.pixels + at, picture.pixels + at, pc::kScreenWidth);
+  }
+  std::memcpy(slot.dac, picture.dac, sizeof slot.dac);
+  slot.mode = picture.mode;
+  for (int s = 0; s < 3; ++s)
+    for (int y = 0; y < pc::kScreenHeight; ++y)
+      stale_[s][y] = s != back_ && (stale_[s][y] || !rows_changed || rows_changed[y]);
   // The reader took some snapshot at or after the last one known taken: the
   // rows changed since that one hold all it needs.
   bool* rows = rows_changed_[back_];

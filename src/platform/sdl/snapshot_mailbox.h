@@ -14,14 +14,15 @@ namespace sdlhost {
 
 class SnapshotMailbox {
  public:
-  // Writer side (one thread): fill Back(), then Publish() it, with the rows
+  SnapshotMailbox();
+  // Writer side (one thread): hands over a copy of picture, with the rows
   // whose indices differ from the snapshot published before (pc::kScreenHeight
-  // flags; null: any row may).
-  pc::Picture& Back() { return slots_[back_]; }
-  void Publish(const bool* rows_changed = nullptr);
+  // flags; null: any row may). Only the rows the free slot does not hold
+  // already are copied: a fade changes the colours every retrace and no row.
+  void Publish(const pc::Picture& picture, const bool* rows_changed = nullptr);
   // The snapshot published last, for the writer to compare the next with
   // (no copy of its own): null before the first. The reader only reads the
-  // slots and the writer writes only Back(), so this one stays as it was
+  // slots and the writer writes only the free one, so this one stays as it was
   // until the next Publish.
   const pc::Picture* LastPublished() const { return last_ < 0 ? nullptr : &slots_[last_]; }
 
@@ -41,6 +42,9 @@ class SnapshotMailbox {
 
   pc::Picture slots_[3] = {};
   bool rows_changed_[3][pc::kScreenHeight] = {};
+  // Writer's own: the rows in which each slot may differ from the snapshot
+  // published last (all, before a slot was first written).
+  bool stale_[3][pc::kScreenHeight];
   // Writer's own: the rows changed since the last snapshot the writer knows
   // was taken (its Publish found the one before taken, not skipped).
   bool since_taken_[pc::kScreenHeight] = {};
