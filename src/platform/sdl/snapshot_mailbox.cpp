@@ -11,23 +11,37 @@ SnapshotMailbox::SnapshotMailbox() {
 }
 
 void SnapshotMailbox::Publish(const pc::Picture& picture, const bool* rows_changed) {
+  bool changed[pc::kScreenHeight];
+  for (int y = 0; y < pc::kScreenHeight; ++y) changed[y] = !rows_changed || rows_changed[y];
   // The free slot holds an older snapshot: the rows changed since it are
-  // those it lacks. The reader never reads this slot.
+  // those it lacks, copied a run of rows at a time. The reader never reads
+  // this slot.
   pc::Picture& slot = slots_[back_];
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    if (!stale_[back_][y] && rows_changed && !rows_changed[y]) continue;
+  const bool* lacks = stale_[back_];
+  for (int y = 0; y < pc::kScreenHeight;) {
+    if (!lacks[y] && !changed[y]) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < pc::kScreenHeight && (lacks[end] || changed[end])) ++end;
     const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
-    std::memcpy(slot.pixels + at, picture.pixels + at, pc::kScreenWidth);
+    std::memcpy(slot.pixels + at, picture.pixels + at, static_cast<std::size_t>(end - y) * pc::kScreenWidth);
+    y = end;
   }
   std::memcpy(slot.dac, picture.dac, sizeof slot.dac);
   slot.mode = picture.mode;
-  for (int s = 0; s < 3; ++s)
-    for (int y = 0; y < pc::kScreenHeight; ++y)
-      stale_[s][y] = s != back_ && (stale_[s][y] || !rows_changed || rows_changed[y]);
+  for (int k = 0; k < 3; ++k) {
+    bool* stale = stale_[k];
+    if (k == back_)
+      std::fill(stale, stale + pc::kScreenHeight, false);
+    else
+      for (int y = 0; y < pc::kScreenHeight; ++y) stale[y] |= changed[y];
+  }
   // The reader took some snapshot at or after the last one known taken: the
   // rows changed since that one hold all it needs.
   bool* rows = rows_changed_[back_];
-  for (int y = 0; y < pc::kScreenHeight; ++y) rows[y] = since_taken_[y] || !rows_changed || rows_changed[y];
+  for (int y = 0; y < pc::kScreenHeight; ++y) rows[y] = since_taken_[y] || changed[y];
   // Release: the slot's bytes are written before the reader can take it.
   last_ = back_;
   const uint8_t was = middle_.exchange(static_cast<uint8_t>(back_ | kFresh), std::memory_order_acq_rel);
@@ -38,7 +52,7 @@ void SnapshotMailbox::Publish(const pc::Picture& picture, const bool* rows_chang
   if (was & kFresh)
     std::copy(rows, rows + pc::kScreenHeight, since_taken_);
   else
-    for (int y = 0; y < pc::kScreenHeight; ++y) since_taken_[y] = !rows_changed || rows_changed[y];
+    std::copy(changed, changed + pc::kScreenHeight, since_taken_);
 }
 
 bool SnapshotMailbox::TakeNewest() {
