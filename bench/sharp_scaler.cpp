@@ -1,9 +1,10 @@
 // The window's and the video's sharp scaling alone: a whole picture drawn at
 // the window's sizes and at fullscreen's 1440-wide picture, beside a copy of
 // the same bytes (the memory limit it works against), and a frame of the
-// curve scroller's kind of change: only its changed spans drawn, also as a
-// window draws it, a frame after a sleep of a display refresh into shared
-// memory, where little of what it touches is still cached.
+// curve scroller's kind of change: only its changed spans drawn; also as a
+// window draws it (the curve scroller's and the end scroller's frames), a
+// frame after a sleep of a display refresh into shared memory, where little
+// of what it touches is still cached.
 #include "platform/picture/sharp_scaler.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -21,7 +23,10 @@ namespace {
 struct Size {
   int w, h, sx, sy;
 };
-constexpr Size kSizes[] = {{960, 720, 3, 3}, {1280, 960, 4, 4}, {1440, 1080, 4, 5}};
+// The window's common sizes, fullscreen's picture at 1920 x 1080, and a
+// window that is no whole multiple of 320 wide, which the tap table serves.
+constexpr Size kSizes[] = {{960, 720, 3, 3}, {1280, 960, 4, 4}, {1440, 1080, 4, 5}, {1000, 750, 3, 3}};
+constexpr int kLastSize = static_cast<int>(std::size(kSizes)) - 1;
 
 std::vector<uint32_t> Picture() {
   std::vector<uint32_t> p(pc::kScreenBytes);
@@ -68,10 +73,10 @@ void Curve(benchmark::State& state, picture::SharpScaler::Kernels kernels) {
   Draw(state, kernels, CurveSpans());
 }
 
-// The curve scroller's frame as the window's presenting thread draws it: into
-// a shared mapping (as the X server's segment is), streamed past the cache,
-// after sleeping the 16.7 ms of a 60 Hz refresh. Only the draw is timed.
-void CurveAfterSleep(benchmark::State& state) {
+// A frame as the window's presenting thread draws it: into a shared mapping
+// (as the X server's segment is), streamed past the cache, after sleeping
+// the 16.7 ms of a 60 Hz refresh. Only the draw is timed.
+void AfterSleep(benchmark::State& state, const picture::RowSpans& spans) {
   const Size s = kSizes[state.range(0)];
   picture::SharpScaler scaler(picture::SharpScaler::Kernels::kFastest,
                               picture::SharpScaler::Destination::kStreamed);
@@ -85,7 +90,6 @@ void CurveAfterSleep(benchmark::State& state) {
   }
   auto* out = static_cast<uint32_t*>(mapped);
   std::memset(out, 0, bytes);
-  const picture::RowSpans spans = CurveSpans();
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(16667));
     const auto start = std::chrono::steady_clock::now();
@@ -96,6 +100,11 @@ void CurveAfterSleep(benchmark::State& state) {
   munmap(mapped, bytes);
   state.SetLabel(std::to_string(s.w) + "x" + std::to_string(s.h));
 }
+
+void CurveAfterSleep(benchmark::State& state) { AfterSleep(state, CurveSpans()); }
+
+// The end scroller's frame: every row moves.
+void WholeAfterSleep(benchmark::State& state) { AfterSleep(state, picture::RowSpans::Whole()); }
 
 void Copy(benchmark::State& state) {
   const Size s = kSizes[state.range(0)];
@@ -109,12 +118,21 @@ void Copy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.w * s.h * 4);
 }
 
-BENCHMARK_CAPTURE(Whole, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(Whole, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(Curve, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, 2);
-BENCHMARK_CAPTURE(Curve, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, 2);
-BENCHMARK(CurveAfterSleep)->DenseRange(0, 2)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Copy)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(Whole, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, kLastSize);
+BENCHMARK_CAPTURE(Whole, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, kLastSize);
+BENCHMARK_CAPTURE(Curve, fastest, picture::SharpScaler::Kernels::kFastest)->DenseRange(0, kLastSize);
+BENCHMARK_CAPTURE(Curve, portable, picture::SharpScaler::Kernels::kPortable)->DenseRange(0, kLastSize);
+BENCHMARK(CurveAfterSleep)
+    ->DenseRange(0, kLastSize)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholeAfterSleep)
+    ->DenseRange(0, kLastSize)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Copy)->DenseRange(0, kLastSize);
 
 }  // namespace
 
