@@ -137,31 +137,81 @@ bool Aligned(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15) =
 
 #if defined(__x86_64__)
 // SSSE3 (every x86-64 processor since 2011, looked for at run time): a group
-// of four output columns takes its taps out of the four source pixels from
-// its first tap on, with one byte shuffle each, where SSE2 loads every tap
-// alone. The widths the tap table serves (fullscreen's 1440, any window that
-// is no whole multiple of 320) cost about half.
+// of four output pixels takes what it reads out of two windows of four
+// neighbouring pixels, with one byte shuffle each, where SSE2 loads every
+// pixel alone.
 namespace ssse3 {
 
-// Groups [first, end) of four output columns: group g's four source pixels
-// from row + source[g], and which of them each tap takes, as byte lanes.
-__attribute__((target("ssse3"))) void ShuffledColumns(const uint32_t* row, const int32_t* source,
-                                                      const uint8_t (*lanes_a)[16],
-                                                      const uint8_t (*lanes_b)[16], const uint16_t* weight,
-                                                      int first, int end, uint32_t* out) {
+__attribute__((target("ssse3"))) inline __m128i Shuffle(const uint32_t* window, const uint8_t (&lanes)[16]) {
+  return _mm_shuffle_epi8(sse2::Load(window), _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)));
+}
+
+// Two pixels' channels, in 16-bit lanes, each blended from its two taps.
+__attribute__((target("ssse3"))) inline __m128i BlendPairs(const uint32_t* window, const uint8_t (&lanes)[16],
+                                                           const uint8_t (&weights)[16]) {
+  const __m128i taps = _mm_xor_si128(Shuffle(window, lanes), _mm_set1_epi8(-128));
+  const __m128i sums = _mm_maddubs_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(weights)), taps);
+  // And Blend's rounding.
+  return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(static_cast<int16_t>(256 * 128 + 128))), 8);
+}
+
+// Groups [first, end) of four taps, into out from group first's: window 0 holds pixels 0 and 1's two
+// taps, each channel's a and b side by side, window 1 those of pixels 2 and
+// 3. Blend's arithmetic with one multiply-add for each channel: made signed,
+// a - 128 and b - 128 weighed by 256 - w and w lie within 16 bits (at most
+// 256 * 128 either way), and adding 256 * 128 back gives a * (256 - w) + b
+// * w, as Blend sums it. A weight of 0 reads a alone, weighed 128 and 128.
+__attribute__((target("ssse3"))) void ShuffledColumns(const uint32_t* row, const int32_t* from0,
+                                                      const int32_t* from1, const uint8_t (*lanes0)[16],
+                                                      const uint8_t (*lanes1)[16],
+                                                      const uint8_t (*weights0)[16],
+                                                      const uint8_t (*weights1)[16], int first, int end,
+                                                      uint32_t* out) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (int g = first; g < end; ++g) {
-    const __m128i four = sse2::Load(row + source[g]);
-    const __m128i pa = _mm_shuffle_epi8(four, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_a[g])));
-    const __m128i pb = _mm_shuffle_epi8(four, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_b[g])));
-    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + 4 * g));
-    const __m128i pairs = _mm_unpacklo_epi16(w, w);
-    sse2::Store(out + 4 * g,
-                sse2::Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
+    const __m128i low = BlendPairs(row + from0[g], lanes0[g], weights0[g]);
+    const __m128i high = BlendPairs(row + from1[g], lanes1[g], weights1[g]);
+    sse2::Store(out + 4 * (g - first), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+  }
+}
+
+// Groups [first, end) of four output columns, into out from group first's,
+// each a pixel of the row
+// (window 0) or one already blended (window 1): the lanes of either that
+// the other fills are zero. Blend gives every pixel an opaque alpha, and so
+// do these.
+__attribute__((target("ssse3"))) void PickedColumns(const uint32_t* row, const uint32_t* blends,
+                                                    const int32_t* from_row, const int32_t* from_blends,
+                                                    const uint8_t (*lanes_row)[16],
+                                                    const uint8_t (*lanes_blends)[16], int first, int end,
+                                                    uint32_t* out) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int g = first; g < end; ++g) {
+    const __m128i pixels = Shuffle(row + from_row[g], lanes_row[g]);
+    const __m128i blended = Shuffle(blends + from_blends[g], lanes_blends[g]);
+    sse2::Store(out + 4 * (g - first), _mm_or_si128(_mm_or_si128(pixels, blended), opaque));
   }
 }
 
 }  // namespace ssse3
 #endif
+
+// The first of four neighbouring entries, none at or past limit, that hold
+// every one of at (-1: none to hold), or -1 when they lie further apart.
+int Window(const int (&at)[4], int limit) {
+  int low = INT32_MAX, high = -1;
+  for (int v : at)
+    if (v >= 0) low = std::min(low, v), high = std::max(high, v);
+  if (high < 0) return 0;
+  const int from = std::min(low, limit - 4);
+  return from >= 0 && high - from <= 3 ? from : -1;
+}
+
+// The byte that takes channel k of entry `at` out of a window from `from`
+// (-1: a zero).
+uint8_t Lane(int at, int from, std::size_t k) {
+  return at < 0 || from < 0 ? 0x80 : static_cast<uint8_t>(4 * (at - from) + static_cast<int>(k));
+}
 
 }  // namespace
 
@@ -203,42 +253,113 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int out_size, int source_size, i
   return taps;
 }
 
+void SharpScaler::TapTable::Add(const Tap& tap) {
+  a.push_back(tap.a);
+  b.push_back(tap.b);
+  weight.push_back(static_cast<uint16_t>(tap.weight));
+}
+
+void SharpScaler::Shuffles::EndRuns() {
+  served_to.assign(from0.size(), 0);
+  for (std::size_t g = from0.size(), end = g; g-- > 0;) {
+    if (from0[g] < 0) end = g;
+    served_to[g] = static_cast<int32_t>(end);
+  }
+}
+
+SharpScaler::Shuffles SharpScaler::GroupTaps(const TapTable& taps) {
+  Shuffles groups;
+  for (std::size_t g = 0; 4 * g + 4 <= taps.a.size(); ++g) {
+    std::size_t x = 4 * g;
+    int window[2] = {};
+    Lanes lanes[2], weights[2];
+    for (int half = 0; half < 2; ++half, x += 2) {
+      const int at[4] = {taps.a[x], taps.b[x], taps.a[x + 1], taps.b[x + 1]};
+      window[half] = Window(at, pc::kScreenWidth);
+      for (std::size_t i = 0; i < 2; ++i) {
+        const int w = taps.weight[x + i];
+        for (std::size_t k = 0; k < 4; ++k) {
+          uint8_t* lane = lanes[half].bytes + 8 * i + 2 * k;
+          uint8_t* weight = weights[half].bytes + 8 * i + 2 * k;
+          lane[0] = Lane(at[2 * i], window[half], k);
+          lane[1] = Lane(at[2 * i + 1], window[half], k);
+          weight[0] = static_cast<uint8_t>(w == 0 ? 128 : 256 - w);
+          weight[1] = static_cast<uint8_t>(w == 0 ? 128 : w);
+        }
+      }
+    }
+    groups.from0.push_back(window[0] < 0 || window[1] < 0 ? -1 : window[0]);
+    groups.from1.push_back(window[1]);
+    groups.lanes0.push_back(lanes[0]);
+    groups.lanes1.push_back(lanes[1]);
+    groups.weights0.push_back(weights[0]);
+    groups.weights1.push_back(weights[1]);
+  }
+  groups.EndRuns();
+  return groups;
+}
+
 void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  column_a_.clear();
-  column_b_.clear();
-  column_weight_.clear();
-  for (const Tap& t : Taps(width_, pc::kScreenWidth, std::max(1, scale_x))) {
-    column_a_.push_back(t.a);
-    column_b_.push_back(t.b);
-    column_weight_.push_back(static_cast<uint16_t>(t.weight));
-  }
+  columns_ = {};
+  for (const Tap& t : Taps(width_, pc::kScreenWidth, std::max(1, scale_x))) columns_.Add(t);
   whole_width_scale_ = width_ % pc::kScreenWidth == 0 && width_ / pc::kScreenWidth == std::max(1, scale_x)
                            ? width_ / pc::kScreenWidth
                            : 0;
   rows_ = Taps(height_, pc::kScreenHeight, std::max(1, scale_y));
   row_columns_.assign(static_cast<std::size_t>(height_), RowColumns{});
-  // The shuffle kernel's groups, for the widths ExpandRow gives the tap
-  // table (no whole scale of 1 to 4): those whose taps all lie among four
-  // neighbouring source pixels inside the row; the others are left to SSE2's.
-  group_source_.clear();
-  lanes_a_.clear();
-  lanes_b_.clear();
+  // The shuffle kernels' tables, for the widths ExpandRow gives the tap
+  // table (no whole scale of 1 to 4).
+  picks_ = {};
+  blend_taps_ = {};
+  blend_groups_ = {};
+  column_groups_ = {};
+  blends_before_.clear();
   if (shuffles_ && (whole_width_scale_ == 0 || whole_width_scale_ > 4)) {
-    const std::size_t groups = static_cast<std::size_t>(width_ / 4);
-    group_source_.assign(groups, -1);
-    lanes_a_.resize(groups);
-    lanes_b_.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) {
-      const int at = column_a_[4 * g];
-      if (at + 4 > pc::kScreenWidth || column_b_[4 * g + 3] - at > 3) continue;
-      group_source_[g] = at;
-      for (std::size_t i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) {
-          lanes_a_[g].bytes[4 * i + k] = static_cast<uint8_t>(4 * (column_a_[4 * g + i] - at) + k);
-          lanes_b_[g].bytes[4 * i + k] = static_cast<uint8_t>(4 * (column_b_[4 * g + i] - at) + k);
+    blends_before_.assign(static_cast<std::size_t>(width_) + 1, 0);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
+      blends_before_[x + 1] = blends_before_[x];
+      if (columns_.weight[x] == 0) continue;
+      ++blends_before_[x + 1];
+      blend_taps_.Add({columns_.a[x], columns_.b[x], columns_.weight[x]});
+    }
+    const int blends = blends_before_.back();
+    if (2 * blends <= width_) {
+      // Picking pays where at least half the columns copy a source pixel:
+      // each group of four output columns costs two shuffles, where a blend
+      // costs those and the arithmetic. The blends come in whole groups
+      // (the last one's spare taps repeat its last), and the picks' window
+      // of four may reach past the last.
+      while (blend_taps_.a.size() % 4 != 0)
+        blend_taps_.Add({blend_taps_.a.back(), blend_taps_.b.back(), blend_taps_.weight.back()});
+      blend_groups_ = GroupTaps(blend_taps_);
+      blends_.assign(blend_taps_.a.size() + 4, 0);
+      for (std::size_t g = 0; 4 * g + 4 <= static_cast<std::size_t>(width_); ++g) {
+        int pixel[4], blend[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+          const std::size_t x = 4 * g + i;
+          pixel[i] = columns_.weight[x] == 0 ? columns_.a[x] : -1;
+          blend[i] = columns_.weight[x] == 0 ? -1 : blends_before_[x];
         }
+        const int from_pixels = Window(pixel, pc::kScreenWidth);
+        const int from_blends = Window(blend, static_cast<int>(blends_.size()));
+        Lanes lanes[2];
+        for (std::size_t i = 0; i < 4; ++i)
+          for (std::size_t k = 0; k < 4; ++k) {
+            lanes[0].bytes[4 * i + k] = Lane(pixel[i], from_pixels, k);
+            lanes[1].bytes[4 * i + k] = Lane(blend[i], from_blends, k);
+          }
+        picks_.from0.push_back(from_pixels < 0 || from_blends < 0 ? -1 : from_pixels);
+        picks_.from1.push_back(from_blends);
+        picks_.lanes0.push_back(lanes[0]);
+        picks_.lanes1.push_back(lanes[1]);
+      }
+      picks_.EndRuns();
+    } else {
+      blend_taps_ = {};
+      blends_before_.clear();
+      column_groups_ = GroupTaps(columns_);
     }
   }
   // Only where widening is all the work: a row of the tap table costs
@@ -249,17 +370,16 @@ void SharpScaler::Configure(int width, int height, int scale_x, int scale_y) {
   reaches_.assign(pc::kScreenWidth + 1, width_);
   beyond_.assign(pc::kScreenWidth + 1, width_);
   for (int c = 0, x = 0; c <= pc::kScreenWidth; ++c) {
-    while (x < width_ && column_b_[static_cast<std::size_t>(x)] < c) ++x;
+    while (x < width_ && columns_.b[static_cast<std::size_t>(x)] < c) ++x;
     reaches_[static_cast<std::size_t>(c)] = x;
   }
   for (int c = 0, x = 0; c <= pc::kScreenWidth; ++c) {
-    while (x < width_ && column_a_[static_cast<std::size_t>(x)] < c) ++x;
+    while (x < width_ && columns_.a[static_cast<std::size_t>(x)] < c) ++x;
     beyond_[static_cast<std::size_t>(c)] = x;
   }
 }
 
-void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int first, int end,
-                            uint32_t* out) const {
+void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int first, int end, uint32_t* out) {
   // The common window widths are whole multiples of 320: no blending across.
   if (whole_width_scale_ == 1) {
     std::memcpy(out + from, source_row + from, static_cast<std::size_t>(to - from) * 4);
@@ -284,12 +404,11 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
                : sse2::Widen<4, false>(source_row, from, to, out);
         return;
       default:
-        if (!group_source_.empty()) {
-          GroupColumns(source_row, first, end, out);
+        if (!picks_.Empty()) {
+          Picked(source_row, first, end, out);
           return;
         }
-        sse2::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
-                      end - first, out + first);
+        Shuffled(columns_, column_groups_, source_row, first, end, out);
         return;
     }
   }
@@ -299,36 +418,99 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
     case 3: portable::Widen<3>(source_row, from, to, out); return;
     case 4: portable::Widen<4>(source_row, from, to, out); return;
     default:
-      portable::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
-                        end - first, out + first);
+      portable::Columns(source_row, columns_.a.data() + at, columns_.b.data() + at,
+                        columns_.weight.data() + at, end - first, out + first);
       return;
   }
 }
 
-void SharpScaler::GroupColumns(const uint32_t* source_row, int first, int end, uint32_t* out) const {
-#if defined(__x86_64__)
-  // Whole groups of four by the shuffle kernel, in runs; the columns left
-  // over at either end, and the few groups it cannot serve, by SSE2's.
-  auto others = [&](int from, int to) {
-    if (from >= to) return;
-    const std::size_t at = static_cast<std::size_t>(from);
-    sse2::Columns(source_row, column_a_.data() + at, column_b_.data() + at, column_weight_.data() + at,
-                  to - from, out + from);
-  };
-  const int g_end = end / 4;
-  int g = (first + 3) / 4;
-  others(first, std::min(end, 4 * g));
-  while (g < g_end) {
-    int run = g;
-    while (run < g_end && group_source_[static_cast<std::size_t>(run)] >= 0) ++run;
-    ssse3::ShuffledColumns(source_row, group_source_.data(), &lanes_a_[0].bytes, &lanes_b_[0].bytes,
-                           column_weight_.data(), g, run, out);
-    if (run < g_end) others(4 * run, 4 * run + 4);
-    g = run + 1;
+namespace {
+
+// Columns [first, end) of out: the groups of four that a table of shuffles
+// serves by served(first group, end group, where the first goes), in runs;
+// every other column by other(first, end). A served group that first or end
+// cuts is made whole aside, and its columns in the range copied.
+template <class Served, class Other>
+void InGroups(const std::vector<int32_t>& served_to, int first, int end, uint32_t* out, Served served,
+              Other other) {
+  if (served_to.empty()) {
+    other(first, end);
+    return;
   }
-  others(std::max(first, 4 * g_end), end);
+  auto part = [&](int from, int to) {
+    if (from >= to) return;
+    const int g = from / 4;
+    if (static_cast<std::size_t>(g) >= served_to.size() || served_to[static_cast<std::size_t>(g)] == g) {
+      other(from, to);
+      return;
+    }
+    alignas(16) uint32_t four[4];
+    served(g, g + 1, four);
+    std::copy(four + (from - 4 * g), four + (to - 4 * g), out + from);
+  };
+  const int g_first = (first + 3) / 4, g_end = end / 4;
+  if (g_first > g_end) {  // within one group
+    part(first, end);
+    return;
+  }
+  part(first, 4 * g_first);
+  for (int g = g_first; g < g_end;) {
+    const int run = std::min(g_end, static_cast<int>(served_to[static_cast<std::size_t>(g)]));
+    if (run > g) {
+      served(g, run, out + 4 * g);
+      g = run;
+    } else {
+      other(4 * g, 4 * g + 4);
+      ++g;
+    }
+  }
+  part(4 * g_end, end);
+}
+
+}  // namespace
+
+void SharpScaler::Unshuffled(const TapTable& taps, const uint32_t* row, int first, int end, uint32_t* out) {
+#if defined(__SSE2__)
+  if (first >= end) return;
+  const std::size_t at = static_cast<std::size_t>(first);
+  sse2::Columns(row, taps.a.data() + at, taps.b.data() + at, taps.weight.data() + at, end - first,
+                out + first);
 #else
-  (void)source_row, (void)first, (void)end, (void)out;
+  (void)taps, (void)row, (void)first, (void)end, (void)out;
+#endif
+}
+
+void SharpScaler::Shuffled(const TapTable& taps, const Shuffles& groups, const uint32_t* row, int first,
+                           int end, uint32_t* out) {
+#if defined(__x86_64__)
+  InGroups(
+      groups.served_to, first, end, out,
+      [&](int from, int to, uint32_t* at) {
+        ssse3::ShuffledColumns(row, groups.from0.data(), groups.from1.data(), &groups.lanes0[0].bytes,
+                               &groups.lanes1[0].bytes, &groups.weights0[0].bytes, &groups.weights1[0].bytes,
+                               from, to, at);
+      },
+      [&](int from, int to) { Unshuffled(taps, row, from, to, out); });
+#else
+  (void)groups;
+  Unshuffled(taps, row, first, end, out);
+#endif
+}
+
+void SharpScaler::Picked(const uint32_t* row, int first, int end, uint32_t* out) {
+#if defined(__x86_64__)
+  // The columns' blends first, in whole groups of their own.
+  Shuffled(blend_taps_, blend_groups_, row, blends_before_[static_cast<std::size_t>(first)] & ~3,
+           (blends_before_[static_cast<std::size_t>(end)] + 3) & ~3, blends_.data());
+  InGroups(
+      picks_.served_to, first, end, out,
+      [&](int from, int to, uint32_t* at) {
+        ssse3::PickedColumns(row, blends_.data(), picks_.from0.data(), picks_.from1.data(),
+                             &picks_.lanes0[0].bytes, &picks_.lanes1[0].bytes, from, to, at);
+      },
+      [&](int from, int to) { Unshuffled(columns_, row, from, to, out); });
+#else
+  Unshuffled(columns_, row, first, end, out);
 #endif
 }
 

@@ -60,31 +60,71 @@ class SharpScaler {
   };
   static std::vector<Tap> Taps(int out_size, int source_size, int scale);
   // Output columns [first, end) of one row from source columns [from, to)
-  // (multiples of 4) of source_row: the columns those read, and no others.
-  void ExpandRow(const uint32_t* source_row, int from, int to, int first, int end, uint32_t* out) const;
-  // Output columns [first, end) of a row widened by the tap table, through
-  // the shuffle kernel's groups (group_source_ not empty).
-  void GroupColumns(const uint32_t* source_row, int first, int end, uint32_t* out) const;
+  // (multiples of 4) of source_row: the columns those read, and no others
+  // (the picking kernel's blends_ is its scratch).
+  void ExpandRow(const uint32_t* source_row, int from, int to, int first, int end, uint32_t* out);
   // Source columns [from, to) (multiples of 4) of two rows blended.
   void BlendRows(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) const;
+
+  // A row of taps: each makes one pixel out of one or two of a row's.
+  struct TapTable {
+    std::vector<int32_t> a, b;
+    std::vector<uint16_t> weight;  // 0 reads a alone
+    void Add(const Tap& tap);
+  };
+  // For the shuffle kernels, groups of four pixels each made out of two
+  // windows of four neighbouring pixels by byte shuffles: window 0 starts at
+  // from0[g] and window 1 at from1[g] (from0 -1: the group's pixels lie
+  // further apart, and another kernel draws it), and lanes0/lanes1 pick
+  // bytes out of them (0x80: a zero).
+  struct alignas(16) Lanes {
+    uint8_t bytes[16] = {};
+  };
+  struct Shuffles {
+    std::vector<int32_t> from0, from1;
+    std::vector<Lanes> lanes0, lanes1;
+    // Blends only: the two weights (256 - w, w) of each channel's two taps
+    // as bytes, of the group's pixels 0 and 1 (weights0) and 2 and 3.
+    std::vector<Lanes> weights0, weights1;
+    // For each group, the end of the run of groups from it that the
+    // shuffles serve (the group itself when they do not); made by EndRuns.
+    std::vector<int32_t> served_to;
+    void EndRuns();
+    bool Empty() const { return from0.empty(); }
+  };
+  // A table's groups of four taps, served where the taps of pixels 0 and 1
+  // lie among four neighbouring source pixels, and those of 2 and 3 too.
+  static Shuffles GroupTaps(const TapTable& taps);
+  // Taps [first, end) of a table into out[first, end): the groups the
+  // shuffles serve by the shuffle kernel, the rest by SSE2's.
+  static void Shuffled(const TapTable& taps, const Shuffles& groups, const uint32_t* row, int first, int end,
+                       uint32_t* out);
+  // Taps [first, end) of a table into out[first, end) by SSE2's kernel.
+  static void Unshuffled(const TapTable& taps, const uint32_t* row, int first, int end, uint32_t* out);
+  // Output columns [first, end) of a row of the tap table by the picking
+  // kernel (picks_ not empty).
+  void Picked(const uint32_t* row, int first, int end, uint32_t* out);
 
   bool simd_ = false;
   bool shuffles_ = false;  // SSSE3's byte shuffle, for the tap table's widths
   bool streamed_ = false;
   bool stream_rows_ = false;  // streamed, and at a whole scale of 2 to 4 across
   int width_ = 0, height_ = 0;
-  // Each output column's taps, three arrays of width_ so that a kernel reads
-  // them as vectors; a weight of 0 reads one source pixel unblended.
-  std::vector<int32_t> column_a_, column_b_;
-  std::vector<uint16_t> column_weight_;
-  // For the shuffle kernel, each group of four output columns: the first of
-  // the four source pixels its taps read (-1: they lie further apart, or
-  // reach past the row), and which of the four each tap takes, as byte lanes.
-  struct alignas(16) Lanes {
-    uint8_t bytes[16] = {};
-  };
-  std::vector<int32_t> group_source_;
-  std::vector<Lanes> lanes_a_, lanes_b_;
+  // Each output column's taps.
+  TapTable columns_;
+  // Where at most half the columns of the tap table blend (a whole scale of
+  // 2 or more across, and most columns copy a source pixel): those columns
+  // alone are blended into blends_, then each group of four output columns
+  // picked out of the row's pixels (window 0) and blends_ (window 1).
+  // blends_before_[x] counts the blended columns left of output column x,
+  // and blend_taps_ holds theirs, in whole groups of four.
+  Shuffles picks_;
+  std::vector<int32_t> blends_before_;
+  TapTable blend_taps_;
+  Shuffles blend_groups_;
+  std::vector<uint32_t> blends_;
+  // Otherwise (most columns blend), with SSSE3, the column table's groups.
+  Shuffles column_groups_;
   int whole_width_scale_ = 0;  // width_ / 320 when the columns need no blending
   // For each source column c (0 to 320): the first output column whose taps
   // reach c or beyond, and the first whose taps both lie at c or beyond; the
