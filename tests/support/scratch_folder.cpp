@@ -17,9 +17,9 @@ namespace {
 std::string UniqueName(const std::string& name) {
   std::string unique = name;
   if (const auto* info = testing::UnitTest::GetInstance()->current_test_info())
-    unique += std::string("_") + info->test_suite_name() + "_" + info->name();
+    unique.append("_").append(info->test_suite_name()).append("_").append(info->name());
   else
-    unique += "_" + std::to_string(getpid());
+    unique.append("_").append(std::to_string(getpid()));
   for (char& c : unique)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return unique;

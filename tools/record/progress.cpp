@@ -44,7 +44,8 @@ void Progress::Draw(int64_t now_ns) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const double virtual_s = now_ns / 1e9;
   const double fps = wall > 0 ? static_cast<double>(pc::NextRetrace(now_ns)) / wall : 0;
-  std::string text = "\r" + (scene_.empty() ? std::string("starting") : scene_) + "  " + Clock(virtual_s);
+  std::string text = "\r";
+  text.append(scene_.empty() ? "starting" : scene_).append("  ").append(Clock(virtual_s));
   if (length_ns_ > 0) {
     text += " / " + Clock(length_ns_ / 1e9);
     // Virtual seconds per wall second so far carry on to the end.
