@@ -105,6 +105,9 @@ std::vector<picture::Layout> EveryLayout() {
 // those of the two passes, at every size a window or a video can have.
 TEST(SharpScaler, BothKernelsMatchTheTwoPassesAtEveryLayout) {
   const std::vector<uint32_t> src = TestPicture();
+  std::vector<uint32_t> hashed(src.size());
+  for (std::size_t i = 0; i < hashed.size(); ++i)
+    hashed[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
   const std::vector<picture::Layout> layouts = EveryLayout();
   ASSERT_GT(layouts.size(), 50u);
   for (const picture::Layout& l : layouts) {
@@ -118,6 +121,13 @@ TEST(SharpScaler, BothKernelsMatchTheTwoPassesAtEveryLayout) {
     fastest.Draw(src.data(), RowSpans::Whole(), a.data(), pitch);
     portable.Draw(src.data(), RowSpans::Whole(), b.data(), pitch);
     ASSERT_TRUE(a == b) << w << "x" << h << " at " << l.scale_x << "x" << l.scale_y;
+    // Every channel different from its neighbours' along a row as well (the
+    // test picture's blue is not): a kernel that takes a channel from the
+    // wrong column cannot hide.
+    fastest.Draw(hashed.data(), RowSpans::Whole(), a.data(), pitch);
+    portable.Draw(hashed.data(), RowSpans::Whole(), b.data(), pitch);
+    ASSERT_TRUE(a == b) << "hashed picture, " << w << "x" << h << " at " << l.scale_x << "x" << l.scale_y;
+    fastest.Draw(src.data(), RowSpans::Whole(), a.data(), pitch);
     // Weights in steps of 1/256 across an edge of 224 levels, then a second
     // rounding: at some sizes that makes 2 where the test picture's sizes
     // above stay within 1.
