@@ -16,6 +16,24 @@
 
 namespace {
 
+// The reader's side of the threaded tests: takes whatever is newest until
+// the writer is done and nothing is left, handing each taken snapshot to
+// each; returns how many it took.
+template <class Each>
+int TakeUntilDone(sdlhost::SnapshotMailbox& box, const std::atomic<bool>& done, Each each) {
+  int takes = 0;
+  for (;;) {
+    const bool finished = done;
+    if (!box.TakeNewest()) {
+      if (finished) return takes;
+      std::this_thread::yield();
+      continue;
+    }
+    each(box.Front(), box.FrontRowsChanged());
+    ++takes;
+  }
+}
+
 TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
   auto box = std::make_unique<sdlhost::SnapshotMailbox>();
   auto picture = std::make_unique<pc::Picture>();
@@ -116,15 +134,7 @@ TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
   auto taken = std::make_unique<pc::Picture>();
   bool first = true, missed = false;
   int takes_naming_unchanged = 0;
-  for (;;) {
-    const bool finished = done;
-    if (!box->TakeNewest()) {
-      if (finished) break;
-      std::this_thread::yield();
-      continue;
-    }
-    const pc::Picture& p = box->Front();
-    const bool* rows = box->FrontRowsChanged();
+  TakeUntilDone(*box, done, [&](const pc::Picture& p, const bool* rows) {
     bool named_unchanged = false;
     for (int y = 0; y < pc::kScreenHeight; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
@@ -135,8 +145,8 @@ TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
     takes_naming_unchanged += !first && named_unchanged;
     std::memcpy(taken.get(), &p, sizeof p);
     first = false;
-    ++takes;
-  }
+    ++takes;  // after the checks: the writer waits for it now and then
+  });
   writer.join();
   EXPECT_FALSE(missed) << "a changed row not named";
   EXPECT_LE(takes_naming_unchanged, 1) << "rows that never changed named again and again";
@@ -171,15 +181,8 @@ TEST(SnapshotMailbox, EveryTakenSnapshotHoldsThePublishedPictureWhole) {
     }
     done = true;
   });
-  int takes = 0, wrong = 0;
-  for (;;) {
-    const bool finished = done;
-    if (!box->TakeNewest()) {
-      if (finished) break;
-      std::this_thread::yield();
-      continue;
-    }
-    const pc::Picture& p = box->Front();
+  int wrong = 0;
+  const int takes = TakeUntilDone(*box, done, [&](const pc::Picture& p, const bool*) {
     const int n = p.dac[0] | p.dac[1] << 8;
     for (int y = 0; y < pc::kScreenHeight; ++y) {
       int last = n;  // each row changes at least once in any 200 snapshots
@@ -188,8 +191,7 @@ TEST(SnapshotMailbox, EveryTakenSnapshotHoldsThePublishedPictureWhole) {
       const uint8_t* row = p.pixels + y * pc::kScreenWidth;
       wrong += row[0] != want || row[pc::kScreenWidth - 1] != want;
     }
-    ++takes;
-  }
+  });
   writer.join();
   EXPECT_EQ(wrong, 0) << "rows of an older snapshot handed over in a newer one";
   EXPECT_GT(takes, 10);
