@@ -33,19 +33,18 @@ bool ChangeTracker::Update(const pc::Picture& snapshot, const bool* rows_changed
   // Most snapshots keep the colour registers as they were: 768 bytes
   // compared, not 256 colours made and compared.
   const bool same_dac = has_picture_ && std::memcmp(snapshot.dac, shown_.dac, sizeof shown_.dac) == 0;
-  uint32_t palette[pc::kDacEntries];
+  uint32_t made[pc::kDacEntries];
   uint64_t entries_changed[pc::kDacEntries / 64] = {};
   bool palette_changed = false;
-  if (same_dac) {
-    std::memcpy(palette, palette_, sizeof palette);
-  } else {
-    PaletteToArgb(snapshot.dac, palette);
+  if (!same_dac) {
+    PaletteToArgb(snapshot.dac, made);
     for (int i = 0; i < pc::kDacEntries; ++i) {
-      if (palette[i] == palette_[i]) continue;
+      if (made[i] == palette_[i]) continue;
       entries_changed[i / 64] |= uint64_t{1} << (i % 64);
       palette_changed = true;
     }
   }
+  const uint32_t(&palette)[pc::kDacEntries] = same_dac ? palette_ : made;
   // A row's pixels may have changed colour between the first and the last
   // index that changed, and wherever it shows a colour register that
   // changed: a palette fade over a black screen with one line of text
@@ -102,7 +101,7 @@ bool ChangeTracker::Update(const pc::Picture& snapshot, const bool* rows_changed
   // The indices were brought up to date row by row above.
   std::memcpy(shown_.dac, snapshot.dac, sizeof shown_.dac);
   shown_.mode = snapshot.mode;
-  std::memcpy(palette_, palette, sizeof palette_);
+  if (!same_dac) std::memcpy(palette_, made, sizeof palette_);
   has_picture_ = true;
   return any;
 }
