@@ -1,6 +1,12 @@
 #include "platform/sdl/frame_pacer.h"
 
+#include <algorithm>
+
+#include "platform/sdl/monotonic.h"
+
 namespace sdlhost {
+
+int64_t FramePacer::PeriodOf(int refresh_hz) { return kNsPerSecond / std::max(refresh_hz, 1); }
 
 FramePacer::Step FramePacer::Woken(int64_t now, bool fresh, bool repaint, bool asked, bool now_please) {
   // The deadline of a look unasked, not of a frame held back.

@@ -12,6 +12,8 @@ class FramePacer {
  public:
   // period: the display's refresh period in nanoseconds.
   explicit FramePacer(int64_t period) : period_(period) {}
+  // The refresh period of a display that refreshes refresh_hz times a second.
+  static int64_t PeriodOf(int refresh_hz);
 
   // What the thread does after a wake at `now` (CLOCK_MONOTONIC ns).
   struct Step {

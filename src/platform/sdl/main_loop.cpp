@@ -123,14 +123,13 @@ void Answer(bool opened, std::string error) {
 // ends.
 class WindowLoop {
  public:
-  WindowLoop(Window& window, PresentThread* present)
-      : window_(window), present_(present), period_(kNsPerSecond / std::max(window.RefreshRate(), 1)) {}
+  WindowLoop(Window& window, PresentThread* present) : window_(window), present_(present) {}
 
   void Run() {
     // Where the presenting thread does not present, this loop does, on the
     // same terms: at most one frame a display refresh, the newest snapshot,
     // and one wake a frame (frame_pacer.h).
-    FramePacer pacer(period_);
+    FramePacer pacer(FramePacer::PeriodOf(window_.RefreshRate()));
     int64_t deadline = -1;
     for (;;) {
       bool look = false;  // at the mailbox, now
@@ -276,7 +275,6 @@ class WindowLoop {
 
   Window& window_;
   PresentThread* present_;
-  const int64_t period_;
   std::set<SDL_Scancode> swallowed_;
 };
 

@@ -5,7 +5,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/sdl/frame_pacer.h"
@@ -24,7 +23,7 @@ void SaveScreenshotOfNewest(Window& window, SnapshotMailbox& mailbox) {
 }
 
 PresentThread::PresentThread(Window& window, SnapshotMailbox& mailbox, int refresh_hz)
-    : window_(window), mailbox_(mailbox), period_(kNsPerSecond / std::max(refresh_hz, 1)) {
+    : window_(window), mailbox_(mailbox), period_(FramePacer::PeriodOf(refresh_hz)) {
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] {
     // Named for top -H and profilers, beside "show".
