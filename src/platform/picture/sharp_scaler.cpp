@@ -155,12 +155,13 @@ __attribute__((target("ssse3"))) inline __m128i BlendPairs(const uint32_t* windo
   return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(static_cast<int16_t>(256 * 128 + 128))), 8);
 }
 
-// Groups [first, end) of four taps, into out from group first's: window 0 holds pixels 0 and 1's two
-// taps, each channel's a and b side by side, window 1 those of pixels 2 and
-// 3. Blend's arithmetic with one multiply-add for each channel: made signed,
-// a - 128 and b - 128 weighed by 256 - w and w lie within 16 bits (at most
-// 256 * 128 either way), and adding 256 * 128 back gives a * (256 - w) + b
-// * w, as Blend sums it. A weight of 0 reads a alone, weighed 128 and 128.
+// Groups [first, end) of four taps, into out from group first's: window 0
+// holds pixels 0 and 1's two taps, each channel's a and b side by side,
+// window 1 those of pixels 2 and 3. Blend's arithmetic with one multiply-add
+// for each channel: made signed, a - 128 and b - 128 weighed by 256 - w and
+// w lie within 16 bits (at most 256 * 128 either way), and adding 256 * 128
+// back gives a * (256 - w) + b * w, as Blend sums it. A weight of 0 reads a
+// alone, weighed 128 and 128.
 __attribute__((target("ssse3"))) void ShuffledColumns(const uint32_t* row, const int32_t* from0,
                                                       const int32_t* from1, const uint8_t (*lanes0)[16],
                                                       const uint8_t (*lanes1)[16],
@@ -176,10 +177,9 @@ __attribute__((target("ssse3"))) void ShuffledColumns(const uint32_t* row, const
 }
 
 // Groups [first, end) of four output columns, into out from group first's,
-// each a pixel of the row
-// (window 0) or one already blended (window 1): the lanes of either that
-// the other fills are zero. Blend gives every pixel an opaque alpha, and so
-// do these.
+// each a pixel of the row (window 0) or one already blended (window 1): the
+// lanes of either that the other fills are zero. Blend gives every pixel an
+// opaque alpha, and so do these.
 __attribute__((target("ssse3"))) void PickedColumns(const uint32_t* row, const uint32_t* blends,
                                                     const int32_t* from_row, const int32_t* from_blends,
                                                     const uint8_t (*lanes_row)[16],
