@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "assets/scroll_text.h"
-#include "platform/virtual/virtual_host.h"
+#include "hosts/virtual/virtual_host.h"
 #include "scenes/curve_scroller.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
-#include "show/sequence.h"
+#include "program/options.h"
+#include "scenes/exit_screen.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ double TrafficSeconds(int n) {
 void FramesOnTheVirtualPc() {
   benchmark::State& state = *running;
   screen::AllocatePages();
-  show::StartGraphics();
+  scenes::StartGraphics();
   for (int i = 0; i < 56 * 64; i += 7) screen::FontPage[i] = 201;
   const char text[] = "A SCROLL TEXT FOR THE BENCH ";
   std::memcpy(assets::ScrollText, text, sizeof text - 1);

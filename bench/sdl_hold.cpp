@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/host.h"
-#include "platform/sdl/clock.h"
-#include "platform/sdl/main_loop.h"
-#include "show/sequence.h"
+#include "pc/host.h"
+#include "hosts/sdl/clock.h"
+#include "hosts/sdl/main_loop.h"
+#include "scenes/exit_screen.h"
 
 namespace {
 
 void Hold() {
   for (int run = 0; run < 3; ++run) {
     const int64_t start = host::Now();
-    show::WaitOrAbort(10000);
+    scenes::WaitOrAbort(10000);
     const double seconds = static_cast<double>(host::Now() - start) / 1e9;
     std::printf("hold %d: %.6f s (%+.3f %%)\n", run + 1, seconds, (seconds - 10.0) * 10.0);
     std::fflush(stdout);

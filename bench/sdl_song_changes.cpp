@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "music/song_control.h"
-#include "platform/host.h"
-#include "platform/sdl/clock.h"
-#include "platform/sdl/main_loop.h"
-#include "platform/sound/engine.h"
-#include "show/options.h"
+#include "pc/host.h"
+#include "hosts/sdl/clock.h"
+#include "hosts/sdl/main_loop.h"
+#include "pc/sound/engine.h"
+#include "program/options.h"
 
 namespace {
 

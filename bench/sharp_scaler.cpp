@@ -5,7 +5,7 @@
 // window draws it (the curve scroller's and the end scroller's frames), a
 // frame after a sleep of a display refresh into shared memory, where little
 // of what it touches is still cached.
-#include "platform/picture/sharp_scaler.h"
+#include "hosts/picture/sharp_scaler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/sound/driver_file.h"
-#include "platform/sound/engine.h"
+#include "pc/sound/driver_file.h"
+#include "pc/sound/engine.h"
 #include "render.h"
 #include "test_modules.h"
 

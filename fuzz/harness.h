@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/virtual/virtual_host.h"
+#include "hosts/virtual/virtual_host.h"
 
 namespace fuzz {
 

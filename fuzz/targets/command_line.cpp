@@ -1,7 +1,7 @@
 #include <string>
 
 #include "harness.h"
-#include "show/options.h"
+#include "program/options.h"
 #include "targets.h"
 
 namespace fuzz {

@@ -1,6 +1,6 @@
 #include "harness.h"
 #include "scenes/scenes.h"
-#include "show/options.h"
+#include "program/options.h"
 #include "targets.h"
 
 namespace fuzz {

@@ -1,7 +1,7 @@
 #include "assets/font.h"
 #include "harness.h"
 #include "screen/pages.h"
-#include "show/random.h"
+#include "program/random.h"
 #include "targets.h"
 
 namespace fuzz {

@@ -4,10 +4,10 @@
 #include "harness.h"
 #include "music/driver_files.h"
 #include "music/song_control.h"
-#include "platform/host.h"
-#include "platform/pc.h"
-#include "platform/sound/engine.h"
-#include "show/options.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "pc/sound/engine.h"
+#include "program/options.h"
 #include "targets.h"
 
 namespace fuzz {

@@ -1,9 +1,9 @@
 #include "assets/font.h"
 
 #include "assets/glyph_table.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/pages.h"
-#include "show/random.h"
+#include "program/random.h"
 
 namespace assets {
 

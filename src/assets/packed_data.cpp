@@ -8,7 +8,7 @@
 
 #include "assets/packed_trailer.h"
 #include "assets/pcx_format.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace assets {
 

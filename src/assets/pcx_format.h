@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "assets/little_endian.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace assets {
 

@@ -1,6 +1,6 @@
 #include "assets/scroll_text.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace assets {
 

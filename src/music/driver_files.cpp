@@ -1,6 +1,6 @@
 #include "music/driver_files.h"
 
-#include "show/options.h"
+#include "program/options.h"
 
 namespace music {
 

@@ -4,7 +4,7 @@
 
 #include "music/driver_files.h"
 #include "music/gdm_format.h"
-#include "show/options.h"
+#include "program/options.h"
 
 namespace music {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace music {
 

@@ -7,14 +7,14 @@
 #include "assets/font.h"
 #include "assets/scroll_text.h"
 #include "music/song_control.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scenes/curve_table.h"
 #include "scenes/music_steps.h"
 #include "scenes/scenes.h"
 #include "scenes/time_of_day.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/random.h"
+#include "program/random.h"
 
 namespace scenes {
 

@@ -2,7 +2,7 @@
 
 #include "assets/font.h"
 #include "assets/scroll_text.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scenes/music_steps.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"

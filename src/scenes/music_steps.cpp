@@ -1,8 +1,8 @@
 #include "scenes/music_steps.h"
 
 #include "music/song_control.h"
-#include "platform/pc.h"
-#include "show/options.h"
+#include "pc/pc.h"
+#include "program/options.h"
 
 namespace scenes {
 

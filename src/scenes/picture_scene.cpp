@@ -3,7 +3,7 @@
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/sequence.h"
+#include "scenes/exit_screen.h"
 
 namespace scenes {
 
@@ -33,7 +33,7 @@ void PictureScene() {
   // volume into the end scroller.
   VolumeRamp(1, 65, 10);
   screen::FadeIn();
-  show::WaitOrAbort(10000);
+  scenes::WaitOrAbort(10000);
   screen::FadeOut();
 }
 

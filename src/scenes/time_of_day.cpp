@@ -1,6 +1,6 @@
 #include "scenes/time_of_day.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace scenes {
 

@@ -7,8 +7,8 @@
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/random.h"
-#include "show/sequence.h"
+#include "program/random.h"
+#include "scenes/exit_screen.h"
 
 namespace scenes {
 
@@ -44,8 +44,8 @@ void DrawTitle(const TitleScreen& title) {
 
 void HoldScreen(const TitleScreen& title) {
   switch (title.hold) {
-    case Hold::kTitleHold: show::WaitOrAbort(TitleHold); break;
-    case Hold::kSecond: show::WaitOrAbort(1000); break;
+    case Hold::kTitleHold: scenes::WaitOrAbort(TitleHold); break;
+    case Hold::kSecond: scenes::WaitOrAbort(1000); break;
     case Hold::kNone: break;
   }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace screen {
 

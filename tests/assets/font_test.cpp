@@ -9,7 +9,7 @@
 
 #include "pc_session.h"
 #include "screen/pages.h"
-#include "show/random.h"
+#include "program/random.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/virtual/virtual_host.h"
+#include "hosts/virtual/virtual_host.h"
 #include "screen/pages.h"
 
 namespace assets_test {

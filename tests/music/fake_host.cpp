@@ -1,7 +1,7 @@
 #include "fake_host.h"
 
-#include "platform/host.h"
-#include "platform/sound/engine.h"
+#include "pc/host.h"
+#include "pc/sound/engine.h"
 
 namespace fakehost {
 

@@ -18,10 +18,10 @@
 #include "fake_host.h"
 #include "music/gdm_format.h"
 #include "music/song_control.h"
-#include "platform/sound/engine.h"
+#include "pc/sound/engine.h"
 #include "render.h"
 #include "scratch_folder.h"
-#include "show/options.h"
+#include "program/options.h"
 
 namespace soundtest {
 namespace {

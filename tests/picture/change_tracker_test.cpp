@@ -1,13 +1,13 @@
 // The shown picture's changes: each row's span between the first and the
 // last pixel whose colour changed, kept until the host has drawn them.
-#include "platform/picture/change_tracker.h"
+#include "hosts/picture/change_tracker.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "platform/picture/colours.h"
+#include "hosts/picture/colours.h"
 
 namespace {
 

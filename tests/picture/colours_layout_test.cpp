@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/picture/colours.h"
-#include "platform/picture/layout.h"
+#include "pc/host.h"
+#include "hosts/picture/colours.h"
+#include "hosts/picture/layout.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The CPU's sharp scaling against the two passes it stands for: nearest-
 // neighbour to the whole-pixel scale, then linear filtering at each output
 // pixel's centre, as a GPU samples a texture.
-#include "platform/picture/sharp_scaler.h"
+#include "hosts/picture/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/picture/change_tracker.h"
-#include "platform/picture/layout.h"
+#include "hosts/picture/change_tracker.h"
+#include "hosts/picture/layout.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // start time and the frame list.
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
+#include "pc/host.h"
 #include "show_options.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "assets/font.h"
 #include "assets/scroll_text.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "pc/host.h"
+#include "pc/pc.h"
 #include "scene_harness.h"
 #include "scenes/curve_scroller.h"
 #include "scenes/curve_table.h"
@@ -22,8 +22,8 @@
 #include "scenes/time_of_day.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
-#include "show/random.h"
+#include "program/options.h"
+#include "program/random.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/timing.h"
+#include "pc/timing.h"
 #include "scenes/curve_table.h"
 #include "scenes/scenes.h"
 #include "scenes/time_of_day.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "assets/font.h"
-#include "platform/host.h"
+#include "pc/host.h"
 #include "scene_harness.h"
 #include "scratch_folder.h"
 #include "scenes/scenes.h"
-#include "show/options.h"
+#include "program/options.h"
 
 namespace {
 

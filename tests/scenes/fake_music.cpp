@@ -3,7 +3,7 @@
 #include <string>
 
 #include "music/song_control.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace music {
 

@@ -7,7 +7,7 @@
 
 #include "music/driver_files.h"
 #include "music/song_control.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scene_harness.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "pc/host.h"
+#include "pc/pc.h"
 #include "scene_harness.h"
 #include "scratch_folder.h"
 #include "scenes/scenes.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/options.h"
+#include "program/options.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "screen/pages.h"
 #include "screen/palette.h"
-#include "show/sequence.h"
+#include "scenes/exit_screen.h"
 
 namespace scenetest {
 namespace {
@@ -14,7 +14,7 @@ void (*scene_body)() = nullptr;
 void PreparedScene() {
   // A fresh set of pages for every run: AllocatePages gives back the last run's.
   screen::AllocatePages();
-  show::StartGraphics();
+  scenes::StartGraphics();
   for (int g = 1; g <= 56; ++g) screen::FontPage[(g - 1) * 64] = static_cast<uint8_t>(g);
   scene_body();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual/virtual_host.h"
+#include "hosts/virtual/virtual_host.h"
 
 namespace scenetest {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "assets/font.h"
-#include "platform/host.h"
+#include "pc/host.h"
 #include "scene_harness.h"
 #include "scenes/scenes.h"
 #include "scenes/title_sequence.h"
 #include "screen/palette.h"
-#include "show/options.h"
-#include "show/random.h"
+#include "program/options.h"
+#include "program/random.h"
 
 namespace {
 

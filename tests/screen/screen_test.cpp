@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/timing.h"
-#include "platform/virtual/virtual_host.h"
+#include "pc/pc.h"
+#include "pc/timing.h"
+#include "hosts/virtual/virtual_host.h"
 #include "screen/pages.h"
 #include "screen/palette.h"
 

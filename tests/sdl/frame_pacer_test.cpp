@@ -7,11 +7,11 @@
 #include <limits>
 #include <vector>
 
-#include "platform/sdl/frame_pacer.h"
+#include "hosts/common/frame_pacer.h"
 
 namespace {
 
-using sdlhost::FramePacer;
+using hostcommon::FramePacer;
 
 constexpr int64_t kSecond = 1000000000;
 

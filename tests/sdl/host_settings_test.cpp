@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/picture/layout.h"
-#include "platform/sdl/recorder_hint.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/settings.h"
-#include "platform/sdl/show_clock.h"
+#include "hosts/picture/layout.h"
+#include "hosts/common/recorder_hint.h"
+#include "hosts/common/screenshot.h"
+#include "hosts/common/settings.h"
+#include "hosts/common/show_clock.h"
 #include "run_program.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(Settings, ReadFromTheEnvironmentAndABadValueLeavesTheDefault) {
   for (const SettingsCase& c : cases) {
     environment = c.env;
     std::vector<std::string> complaints;
-    const sdlhost::Settings s = sdlhost::ReadSettings(&FakeGetenv, complaints);
+    const hostcommon::Settings s = hostcommon::ReadSettings(&FakeGetenv, complaints);
     const std::string what = c.env.empty() ? "(none)" : c.env.begin()->first + "=" + c.env.begin()->second;
     EXPECT_EQ(s.fullscreen, c.fullscreen) << what;
     EXPECT_EQ(s.width, c.width) << what;
@@ -110,7 +110,7 @@ TEST(ScalingLayout, SmoothStretchesOnceAndIntegerKeepsWholePixels) {
 }
 
 TEST(ShowClock, StandsStillWhilePausedAndAWaitGoesOnByThePause) {
-  sdlhost::ShowClock clock;
+  hostcommon::ShowClock clock;
   std::vector<bool> told;
   clock.OnPause([&](bool paused) { told.push_back(paused); });
   clock.Start();
@@ -149,7 +149,7 @@ TEST(ShowClock, StandsStillWhilePausedAndAWaitGoesOnByThePause) {
 }
 
 TEST(ShowClock, ASignalsRequestEndsThePauseOfAWaitingShow) {
-  sdlhost::ShowClock clock;
+  hostcommon::ShowClock clock;
   bool resumed = false;
   clock.OnPause([&](bool paused) { resumed = !paused; });
   clock.Start();
@@ -167,28 +167,28 @@ TEST(ShowClock, ASignalsRequestEndsThePauseOfAWaitingShow) {
 TEST(Screenshot, GoesToThePicturesFolderOrTheCurrentOneUnderTheTime) {
   const std::string dir = testing_support::MakeScratchDir("screenshot_folder");
   setenv("XDG_PICTURES_DIR", dir.c_str(), 1);
-  EXPECT_EQ(sdlhost::ScreenshotFolder(), dir);
+  EXPECT_EQ(hostcommon::ScreenshotFolder(), dir);
   setenv("XDG_PICTURES_DIR", (dir + "/missing").c_str(), 1);
-  EXPECT_EQ(sdlhost::ScreenshotFolder(), ".");
+  EXPECT_EQ(hostcommon::ScreenshotFolder(), ".");
   unsetenv("XDG_PICTURES_DIR");
-  EXPECT_EQ(sdlhost::ScreenshotFolder(), ".");
+  EXPECT_EQ(hostcommon::ScreenshotFolder(), ".");
   std::tm t{};
   t.tm_year = 126, t.tm_mon = 11, t.tm_mday = 3, t.tm_hour = 4, t.tm_min = 5, t.tm_sec = 6;
-  EXPECT_EQ(sdlhost::ScreenshotName(t, 1), "dramor-2026-12-03-040506.png");
-  EXPECT_EQ(sdlhost::ScreenshotName(t, 2), "dramor-2026-12-03-040506-2.png");
+  EXPECT_EQ(hostcommon::ScreenshotName(t, 1), "dramor-2026-12-03-040506.png");
+  EXPECT_EQ(hostcommon::ScreenshotName(t, 2), "dramor-2026-12-03-040506-2.png");
 
   // Two in one second keep both; a folder it cannot write to is said.
   setenv("XDG_PICTURES_DIR", dir.c_str(), 1);
   pc::Picture picture{};
   std::string error;
-  const std::string first = sdlhost::SaveScreenshot(picture, error),
-                    second = sdlhost::SaveScreenshot(picture, error);
+  const std::string first = hostcommon::SaveScreenshot(picture, error),
+                    second = hostcommon::SaveScreenshot(picture, error);
   EXPECT_NE(first, "") << error;
   EXPECT_NE(second, "") << error;
   EXPECT_NE(first, second);
   EXPECT_EQ(first.rfind(dir + "/dramor-", 0), 0u);
   setenv("XDG_PICTURES_DIR", "/proc", 1);
-  EXPECT_EQ(sdlhost::SaveScreenshot(picture, error), "");
+  EXPECT_EQ(hostcommon::SaveScreenshot(picture, error), "");
   EXPECT_EQ(error.rfind("cannot save a screenshot in /proc: ", 0), 0u) << error;
   unsetenv("XDG_PICTURES_DIR");
 }
@@ -203,16 +203,16 @@ TEST(RecorderHint, NamesTheRecorderByAPathThatWorksFromTheCurrentFolder) {
     ::chmod(file.c_str(), 0755);
   };
   make(bin + "/dramor-record");
-  EXPECT_EQ(sdlhost::RecorderCommand(bin, bin, "/usr/bin"), "./dramor-record");
-  EXPECT_EQ(sdlhost::RecorderCommand(bin, dir + "/top", "/usr/bin"), "build/dramor-record");
-  EXPECT_EQ(sdlhost::RecorderCommand(bin, other, "/usr/bin"), bin + "/dramor-record");
+  EXPECT_EQ(hostcommon::RecorderCommand(bin, bin, "/usr/bin"), "./dramor-record");
+  EXPECT_EQ(hostcommon::RecorderCommand(bin, dir + "/top", "/usr/bin"), "build/dramor-record");
+  EXPECT_EQ(hostcommon::RecorderCommand(bin, other, "/usr/bin"), bin + "/dramor-record");
   // The PATH finds the one beside the program: its name is enough.
-  EXPECT_EQ(sdlhost::RecorderCommand(bin, other, "/usr/bin:" + bin), "dramor-record");
+  EXPECT_EQ(hostcommon::RecorderCommand(bin, other, "/usr/bin:" + bin), "dramor-record");
   // The PATH finds another one first: the one beside the program is named.
   make(path_dir + "/dramor-record");
-  EXPECT_EQ(sdlhost::RecorderCommand(bin, other, path_dir + ":" + bin), bin + "/dramor-record");
+  EXPECT_EQ(hostcommon::RecorderCommand(bin, other, path_dir + ":" + bin), bin + "/dramor-record");
   // None beside the program (an installed show without its recorder package).
-  EXPECT_EQ(sdlhost::RecorderCommand(other, other, path_dir), "dramor-record");
+  EXPECT_EQ(hostcommon::RecorderCommand(other, other, path_dir), "dramor-record");
 }
 
 }  // namespace

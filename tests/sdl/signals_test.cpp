@@ -1,14 +1,14 @@
 // Ctrl+C in the terminal: the first asks the show to end through its exit
 // screen and the program goes on; the second ends it at once.
-#include "platform/sdl/signals.h"
+#include "hosts/common/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdlib>
 
-#include "platform/pc.h"
-#include "platform/virtual/virtual_host.h"
+#include "pc/pc.h"
+#include "hosts/virtual/virtual_host.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(SignalsDeathTest, FirstCtrlCAsksTheShowToEnd) {
   for (const int sig : {SIGINT, SIGTERM}) {
     EXPECT_EXIT(
         {
-          sdlhost::InstallSignalHandlers();
+          hostcommon::InstallSignalHandlers();
           raise(sig);
           std::exit(7);  // still running: the show's next wait ends it
         },
@@ -28,7 +28,7 @@ TEST(SignalsDeathTest, FirstCtrlCAsksTheShowToEnd) {
 TEST(SignalsDeathTest, SecondCtrlCEndsAtOnce) {
   EXPECT_EXIT(
       {
-        sdlhost::InstallSignalHandlers();
+        hostcommon::InstallSignalHandlers();
         raise(SIGINT);
         raise(SIGINT);
         std::exit(7);
@@ -50,7 +50,7 @@ void WaitAWhile() {
 TEST(SignalsDeathTest, ACtrlCAtStartEndsTheShowAtItsFirstWait) {
   EXPECT_EXIT(
       {
-        sdlhost::InstallSignalHandlers();
+        hostcommon::InstallSignalHandlers();
         raise(SIGINT);
         const int code = vhost::Run({}, &WaitAWhile);
         std::exit(code == 0 && exit_screen_ran && vhost::EndTime() < 1000000000 ? 3 : 4);

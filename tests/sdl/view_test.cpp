@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host.h"
+#include "pc/host.h"
 
-#include "platform/sdl/keymap.h"
-#include "platform/sdl/snapshot_mailbox.h"
+#include "hosts/sdl/keymap.h"
+#include "hosts/common/snapshot_mailbox.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // the writer is done and nothing is left, handing each taken snapshot to
 // each; returns how many it took.
 template <class Each>
-int TakeUntilDone(sdlhost::SnapshotMailbox& box, const std::atomic<bool>& done, Each each) {
+int TakeUntilDone(hostcommon::SnapshotMailbox& box, const std::atomic<bool>& done, Each each) {
   int takes = 0;
   for (;;) {
     const bool finished = done;
@@ -35,7 +35,7 @@ int TakeUntilDone(sdlhost::SnapshotMailbox& box, const std::atomic<bool>& done, 
 }
 
 TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
-  auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  auto box = std::make_unique<hostcommon::SnapshotMailbox>();
   auto picture = std::make_unique<pc::Picture>();
   EXPECT_FALSE(box->TakeNewest());
   EXPECT_EQ(box->LastPublished(), nullptr);
@@ -58,7 +58,7 @@ TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
 
 // The reader never sees a snapshot that the writer is still filling.
 TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
-  auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  auto box = std::make_unique<hostcommon::SnapshotMailbox>();
   constexpr int kSnapshots = 3000;
   std::atomic<bool> done{false};
   bool last_overwritten = false;
@@ -111,7 +111,7 @@ TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
 // few hundred snapshots, so a reader that falls far behind on a loaded
 // machine still takes often.
 TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
-  auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  auto box = std::make_unique<hostcommon::SnapshotMailbox>();
   constexpr int kSnapshots = 20000, kChanging = pc::kScreenHeight / 2, kTakeEvery = 500;
   std::atomic<bool> done{false};
   std::atomic<int> takes{0};
@@ -159,7 +159,7 @@ TEST(SnapshotMailbox, NamesEveryRowChangedSinceTheSnapshotTakenBefore) {
 // carries the number in its colours; a taken snapshot is checked whole
 // against the rows' history.
 TEST(SnapshotMailbox, EveryTakenSnapshotHoldsThePublishedPictureWhole) {
-  auto box = std::make_unique<sdlhost::SnapshotMailbox>();
+  auto box = std::make_unique<hostcommon::SnapshotMailbox>();
   constexpr int kSnapshots = 20000;
   auto changes = [](int n, int y) {
     return y == (n * 37) % pc::kScreenHeight || y == (n * 53 + 11) % pc::kScreenHeight;

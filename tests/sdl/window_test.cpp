@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/host.h"
-#include "platform/picture/layout.h"
-#include "platform/picture/sharp_scaler.h"
-#include "platform/pc.h"
-#include "platform/timing.h"
+#include "pc/host.h"
+#include "hosts/picture/layout.h"
+#include "hosts/picture/sharp_scaler.h"
+#include "pc/pc.h"
+#include "pc/timing.h"
 #include "run_program.h"
 #include "show_output.h"
 #include "x_server.h"

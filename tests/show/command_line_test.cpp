@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run_program.h"
-#include "show/options.h"
+#include "program/options.h"
 
 namespace {
 

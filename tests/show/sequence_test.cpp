@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "assets/font.h"
-#include "platform/pc.h"
-#include "platform/virtual/virtual_host.h"
+#include "pc/pc.h"
+#include "hosts/virtual/virtual_host.h"
 #include "run_program.h"
 #include "screen/pages.h"
-#include "show/exit_logo.h"
-#include "show/random.h"
+#include "scenes/exit_logo.h"
+#include "program/random.h"
+#include "scenes/exit_screen.h"
 #include "show/sequence.h"
 #include "show_output.h"
 #include "show_options.h"
@@ -26,7 +27,7 @@ TEST(ExitLogo, FitsItsTable) {
   };
   const Row rows[8] = {{29, 26}, {30, 27}, {47, 5}, {51, 2}, {47, 4}, {49, 0}, {44, 3}, {34, 26}};
   for (int i = 0; i < 8; ++i) {
-    const std::string_view line = show::ExitLogo[i];
+    const std::string_view line = scenes::ExitLogo[i];
     EXPECT_EQ(line.size(), rows[i].length) << "line " << i + 1;
     EXPECT_EQ(line.find_first_not_of(' '), rows[i].lead) << "line " << i + 1;
     EXPECT_NE(line.back(), ' ') << "line " << i + 1;
@@ -34,7 +35,7 @@ TEST(ExitLogo, FitsItsTable) {
       EXPECT_EQ(line.find_first_not_of(" _/\\|-=~"), std::string_view::npos) << "line " << i + 1;
     }
   }
-  EXPECT_EQ(show::ExitLogo[7].size() - 26, 8u);  // the signature
+  EXPECT_EQ(scenes::ExitLogo[7].size() - 26, 8u);  // the signature
 }
 
 TEST(Sequence, NosoundRunsToTheLogoInStartUpOrder) {
@@ -105,7 +106,7 @@ void GraphicsThenWait() {
   screen::AllocatePages();
   screen::SetVideoMode(pc::kGraphicsMode);
   const int64_t start = host::Now();
-  show::WaitOrAbort(wait_ms);
+  scenes::WaitOrAbort(wait_ms);
   waited_ns = host::Now() - start;
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/sound/driver_file.h"
+#include "pc/sound/driver_file.h"
 #include "render.h"
 
 namespace soundtest {

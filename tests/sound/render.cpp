@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/sound/driver_file.h"
+#include "pc/sound/driver_file.h"
 
 namespace soundtest {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/engine.h"
-#include "platform/sound/profile.h"
+#include "pc/sound/engine.h"
+#include "pc/sound/profile.h"
 
 namespace soundtest {
 

@@ -1,7 +1,7 @@
 // The resampler's two ways of reaching an output instant (a kernel per
 // output fraction, or a blend of two table rows per frame) give the same
 // 16-bit output within one step, for every fixed card rate and layout.
-#include "platform/sound/resampler.h"
+#include "pc/sound/resampler.h"
 
 #include <gtest/gtest.h>
 

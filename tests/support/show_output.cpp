@@ -3,13 +3,13 @@
 #include <sstream>
 
 #include "run_program.h"
-#include "show/exit_logo.h"
+#include "scenes/exit_logo.h"
 
 namespace testing_support {
 
 std::string LogoText() {
   std::string s;
-  for (const auto line : show::ExitLogo) s += std::string(line) + "\n";
+  for (const auto line : scenes::ExitLogo) s += std::string(line) + "\n";
   return s;
 }
 

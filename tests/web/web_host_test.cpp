@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/web/keymap.h"
-#include "platform/web/outbox.h"
+#include "pc/host.h"
+#include "hosts/web/keymap.h"
+#include "hosts/web/outbox.h"
 
 namespace webtest {
 namespace {

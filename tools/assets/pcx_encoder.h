@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace pcx {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "assets/pcx_format.h"
-#include "platform/png/png_file.h"
+#include "hosts/png/png_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host.h"
-#include "platform/png/png_file.h"
+#include "pc/host.h"
+#include "hosts/png/png_file.h"
 
 namespace record {
 

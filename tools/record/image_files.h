@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "outputs.h"
-#include "platform/host.h"
+#include "pc/host.h"
 
 namespace record {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/timing.h"
-#include "platform/virtual/virtual_host.h"
+#include "pc/timing.h"
+#include "hosts/virtual/virtual_host.h"
 
 namespace record {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/host.h"
+#include "pc/host.h"
 
 namespace record {
 namespace {

@@ -17,8 +17,8 @@
 #include <iterator>
 
 #include "outputs.h"
-#include "platform/picture/colours.h"
-#include "platform/picture/layout.h"
+#include "hosts/picture/colours.h"
+#include "hosts/picture/layout.h"
 
 extern char** environ;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "image_files.h"
-#include "platform/host.h"
-#include "platform/picture/layout.h"
-#include "platform/picture/sharp_scaler.h"
-#include "platform/virtual/virtual_host.h"
+#include "pc/host.h"
+#include "hosts/picture/layout.h"
+#include "hosts/picture/sharp_scaler.h"
+#include "hosts/virtual/virtual_host.h"
 
 namespace record {
 

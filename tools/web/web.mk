@@ -2,10 +2,51 @@
 # TOP (the source tree), OUT (the build folder), NATIVE (the native build,
 # for dramor-pack) and VERSION (the project's). Objects are rebuilt when a source or a header changes.
 
-SHOW_DIRS := show screen assets scenes music
-# The emulated PC without the SDL and virtual hosts; the web host instead.
-PC_DIRS := platform platform/sound platform/picture platform/web
-SOURCES := $(sort $(foreach d,$(SHOW_DIRS) $(PC_DIRS),$(wildcard $(TOP)/src/$(d)/*.cpp)))
+# The show, the emulated PC without the SDL and virtual hosts, and the web
+# host instead; listed by name, as every CMakeLists.txt lists its own.
+SOURCES := $(addprefix $(TOP)/src/,\
+  program/options.cpp \
+  program/random.cpp \
+  screen/pages.cpp \
+  screen/palette.cpp \
+  assets/font.cpp \
+  assets/packed_data.cpp \
+  assets/scroll_text.cpp \
+  music/driver_files.cpp \
+  music/song_control.cpp \
+  scenes/curve_scroller.cpp \
+  scenes/curve_table.cpp \
+  scenes/end_scroller.cpp \
+  scenes/exit_screen.cpp \
+  scenes/music_steps.cpp \
+  scenes/picture_scene.cpp \
+  scenes/time_of_day.cpp \
+  scenes/title_sequence.cpp \
+  show/sequence.cpp \
+  pc/files.cpp \
+  pc/keyboard.cpp \
+  pc/machine.cpp \
+  pc/scancodes.cpp \
+  pc/standard_streams.cpp \
+  pc/terminal.cpp \
+  pc/text_screen.cpp \
+  pc/timing.cpp \
+  pc/sound/driver_file.cpp \
+  pc/sound/engine.cpp \
+  pc/sound/loader.cpp \
+  pc/sound/ops.cpp \
+  pc/sound/resampler.cpp \
+  hosts/picture/change_tracker.cpp \
+  hosts/picture/colours.cpp \
+  hosts/picture/layout.cpp \
+  hosts/picture/row_spans.cpp \
+  hosts/picture/sharp_scaler.cpp \
+  hosts/web/audio.cpp \
+  hosts/web/host.cpp \
+  hosts/web/keymap.cpp \
+  hosts/web/main.cpp \
+  hosts/web/outbox.cpp \
+  )
 OBJECTS := $(patsubst $(TOP)/src/%.cpp,$(OUT)/obj/%.o,$(SOURCES))
 
 CXX := em++

@@ -1,4 +1,4 @@
-// Plays the show's audio ring (src/platform/web/audio_ring.h) from the
+// Plays the show's audio ring (src/hosts/web/audio_ring.h) from the
 // module's shared memory on the browser's audio thread: 128 frames a call.
 // Ring header, 32-bit words: 0 written, 1 read, 2 running, 3 underruns,
 // 4 page ready; the interleaved stereo samples follow.

@@ -1,0 +1,38 @@
+#include "hosts/common/messages.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pc/host.h"
+
+namespace hostcommon {
+namespace {
+
+// Lines come from the show's thread, the main thread and the audio opener.
+std::mutex mutex;
+std::vector<std::string> said;
+std::size_t wiped = 0;  // how many of them the text screen's clear wiped
+
+}  // namespace
+
+void SayLine(std::string_view line) {
+  std::lock_guard lock(mutex);
+  said.emplace_back(line);
+  pc::terminal::Message(line);
+}
+
+void Message(std::string_view text) { SayLine("dramor: " + std::string(text)); }
+
+void TextScreenBack() {
+  std::lock_guard lock(mutex);
+  wiped = said.size();
+}
+
+void RepeatMessages() {
+  std::lock_guard lock(mutex);
+  for (std::size_t i = 0; i < wiped; ++i) pc::terminal::Message(said[i]);
+  wiped = 0;
+}
+
+}  // namespace hostcommon

@@ -1,0 +1,20 @@
+// Lines for the user on standard error. The exit screen clears the terminal
+// before it prints its logo, which would wipe what was said during the show
+// ("dramor: no music: no audio device"): every line said before that clear is
+// said once more after the logo.
+#pragma once
+
+#include <string_view>
+
+namespace hostcommon {
+
+// "dramor: TEXT" on standard error, kept for the repeat.
+void Message(std::string_view text);
+// A whole line as it stands (its line end added), kept for the repeat.
+void SayLine(std::string_view line);
+// The exit screen clears the text screen: what was said so far is wiped.
+void TextScreenBack();
+// After the logo: the lines said before the text screen came back, once more.
+void RepeatMessages();
+
+}  // namespace hostcommon

@@ -1,0 +1,113 @@
+// The host functions of the real-time SDL host: a monotonic clock with
+// absolute sleeps that a pause holds, the window behind the video mode, and
+// the snapshots.
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "pc/abort_request.h"
+#include "pc/host.h"
+#include "hosts/sdl/clock.h"
+#include "hosts/sdl/main_loop.h"
+#include "hosts/common/messages.h"
+#include "hosts/common/recorder_hint.h"
+#include "hosts/common/show_clock.h"
+
+namespace sdlhost {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+int64_t start_time_of_day = 0;
+// DRAMOR_TRACE names a file for the event trace; written by the show's
+// thread only, flushed per line so that a watcher sees each event at once.
+std::FILE* trace_file = nullptr;
+// Written after each key goes down, so that a show asleep until its next
+// retrace wakes for the key; made before the show's thread starts.
+int key_wake = -1;
+
+}  // namespace
+
+void StartClock() {
+  hostcommon::TheShowClock().Start();
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  std::tm local{};
+  localtime_r(&wall.tv_sec, &local);
+  start_time_of_day =
+      ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * kNsPerSecond +
+      wall.tv_nsec;
+  key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0') {
+    trace_file = std::fopen(path, "w");
+  }
+}
+
+void WakeForKey() {
+  const uint64_t one = 1;
+  if (key_wake >= 0) (void)!::write(key_wake, &one, sizeof one);
+}
+
+}  // namespace sdlhost
+
+namespace host {
+
+int64_t Now() { return hostcommon::TheShowClock().Now(); }
+
+void WaitUntil(int64_t t) { hostcommon::TheShowClock().WaitUntil(t); }
+
+void WaitUntilOrKey(int64_t t, int64_t) {
+  if (hostcommon::TheShowClock().WaitUntil(t, sdlhost::key_wake)) {
+    uint64_t count = 0;
+    (void)!::read(sdlhost::key_wake, &count, sizeof count);
+  }
+}
+
+void Retrace(uint64_t, const pc::Picture& picture) {
+  if (picture.mode == pc::kGraphicsMode) sdlhost::PublishPicture(picture);
+}
+
+void VideoModeChanged(uint8_t mode) {
+  if (mode != pc::kGraphicsMode) {
+    // Gone before the exit screen prints on the terminal.
+    sdlhost::CloseWindow();
+    return;
+  }
+  std::string error;
+  if (sdlhost::OpenWindow(error)) return;
+  // Asked to end while the window was opening: the exit screen, as in a wait.
+  if (pc::AbortRequested()) pc::CheckAbortRequest();
+  WriteMessage("dramor: " + error + "; record the show instead: " + hostcommon::RecorderCommand() +
+               " --video FILE " + (pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
+  pc::Exit(1);
+}
+
+void TraceLine(std::string_view line) {
+  if (sdlhost::trace_file == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), sdlhost::trace_file);
+  std::fputc('\n', sdlhost::trace_file);
+  std::fflush(sdlhost::trace_file);
+}
+
+int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
+
+// The kernel's link to the running executable reads as the file itself.
+std::string ProgramPath() { return "/proc/self/exe"; }
+
+bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
+bool ClearText() {
+  // The clear wipes what was said so far: it is said again after the logo.
+  hostcommon::TextScreenBack();
+  return pc::terminal::Clear();
+}
+// The text goes out by write(2) as it is written: nothing waits in a buffer.
+bool FlushText() { return true; }
+void WriteMessage(std::string_view line) { hostcommon::SayLine(line); }
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// The meeting of the show's thread and the main thread. The main thread owns
+// SDL's video, the window and its events, and presents, unless the window's
+// presenter has a thread of its own (present_thread.h); the show's thread
+// asks it to open and close the window and hands over retrace snapshots.
+#pragma once
+
+#include <string>
+
+#include "pc/host.h"
+
+namespace sdlhost {
+
+// ---- Show's thread -------------------------------------------------------
+// Opens the window and returns once it is up; false with the reason when
+// there is no display to open it on.
+bool OpenWindow(std::string& error);
+// Closes the window and returns once it is gone.
+void CloseWindow();
+// The newest retrace snapshot; never waits for presentation.
+void PublishPicture(const pc::Picture& picture);
+// The show has ended with this exit code.
+void ShowEnded(int code);
+
+// ---- Main thread ---------------------------------------------------------
+// Serves the show until it ends; returns its exit code.
+int RunMainLoop();
+
+}  // namespace sdlhost
