@@ -11,7 +11,6 @@
 #include <vector>
 #include <strings.h>
 
-#include "pc/abort_request.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 

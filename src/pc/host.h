@@ -26,10 +26,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pc/pc.h"
+
+// The show's entry point, defined by the show and linked into every program:
+// what a host passes to pc::RunShow. Returns at the show's normal end.
+namespace show {
+void Main();
+}  // namespace show
 
 namespace pc {
 
@@ -46,6 +53,19 @@ struct Picture {
 
 // A 6-bit colour register value as the 8-bit value a monitor shows.
 inline uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+
+// ---- The retrace ------------------------------------------------------------------
+
+// Mode 13h scans 449 lines of 800 dots at 25.175 MHz: 70.086 retraces a
+// second. Retrace n begins at n * 359200 / 25175000 s = n * 14368000000 / 1007 ns.
+inline constexpr int64_t kRetraceNumerator = 14368000000;
+inline constexpr int64_t kRetraceDenominator = 1007;
+
+inline int64_t RetraceTime(uint64_t n) {
+  return static_cast<int64_t>(static_cast<__int128>(n) * kRetraceNumerator / kRetraceDenominator);
+}
+// The first retrace that begins strictly after time t.
+uint64_t NextRetrace(int64_t t);
 
 // ---- Sound -----------------------------------------------------------------------
 
@@ -65,19 +85,44 @@ struct KeyModifiers {
 
 // ---- Calls for the host ------------------------------------------------------------
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that the program was
+// started without (`dramor sb16 2>&-`). Otherwise the first file or
+// connection opened takes the free number: the X connection would receive
+// the show's messages, or a WAV the exit logo. Call it first in main.
+void OpenClosedStandardStreams();
+// Whether standard output was one of them: the text screen then fails its
+// writes, as on a closed standard output, though /dev/null would take them.
+bool StandardOutputWasClosed();
+
 // The command-line words as the program received them (argv[0] first).
 void SetCommandLine(int argc, const char* const* argv);
 // Runs the show on the calling thread and returns its exit code. Stops the
 // sound on every end (normal, Exit, RunError).
 int RunShow(void (*show)());
+
 // Asks the show to end as Esc in a wait ends it (the window closed, Ctrl+C).
 void RequestAbort();
+// Whether a request waits to be acted on; safe from any thread.
+bool AbortRequested();
+// On the show's thread, from a host function that held the show's thread for
+// a while (the window's opening): acts on a waiting request as the next wait
+// would (the exit screen, then the end with exit code 0). Before the show has
+// named its exit screen the request stays waiting.
+void CheckAbortRequest();
 
 // A key goes down, or repeats while held: port 60h shows its make code, and
 // its character (0 for none) enters the BIOS buffer unless the buffer is full.
 void KeyDown(uint8_t make, uint8_t character);
 // The key goes up: port 60h shows its break code (make + 80h).
+//
+// A host whose input reports no releases (a terminal sends only bytes) sends
+// KeyUp itself, kKeyHoldWithoutRelease after the key's last KeyDown (each
+// repeat renews the hold): the show reads some keys on port 60h only while
+// they are held (the end scroller takes Esc there, and can miss a hold of
+// less than about 30 ms), and a PC keyboard repeats after 500 ms, so a key
+// held that long is one a user still holds.
 void KeyUp(uint8_t make);
+inline constexpr int64_t kKeyHoldWithoutRelease = 500000000;  // ns: the typematic delay
 // The character the BIOS stores for a key: its make code, whether it is one
 // of the enhanced keyboard's E0h-prefixed keys (arrows, Insert, Home, right
 // Ctrl and Alt, the keypad's Enter and /), and the modifiers held; 0 for none.
@@ -101,6 +146,16 @@ void PullAudioInShowTime(float* out, std::size_t frames);
 
 // The running executable's full path; "" when the system does not tell it.
 std::string ExecutablePath();
+
+// Where the show finds a data file: the current directory, then the
+// executable's folder, then the installed data folder; in each, a name that
+// does not exist as spelled is matched without regard to case ("intro.GDM"
+// finds intro.gdm), the first such name in byte order winning. Only regular
+// files count: a dangling link, a folder or a pipe of that name is passed
+// over, and named (so that its open fails as DOS would fail it) only when no
+// folder holds a regular file. The full path, or nothing when no folder holds
+// the name at all. A host that writes files checks its outputs against it.
+std::optional<std::string> FindDataFile(std::string_view name);
 
 // A text host on a POSIX terminal implements the text functions below with
 // these: write(2) to standard output (1) and standard error (2).
@@ -137,6 +192,9 @@ void WaitUntil(int64_t t);
 void WaitUntilOrKey(int64_t t, int64_t first_step_end);
 // A retrace began: retrace n (counted from 0 at time 0) at time Now(). The
 // picture is valid during the call only: copy what is to be shown later.
+// Retraces come in text mode too (retrace 0 at time 0 comes before the show
+// sets graphics, and the exit screen waits in text mode): picture.mode says
+// which, and a host that shows only the graphics ignores the others.
 void Retrace(uint64_t n, const pc::Picture& picture);
 // The BIOS switched the video mode: kGraphicsMode opens the picture, kTextMode
 // goes back to the text screen.
@@ -164,6 +222,10 @@ bool ClearText();
 bool FlushText();
 // One line of a message for the user outside the text screen (the run-time
 // error report, a warning), without a line end: standard error on a terminal.
+// Lines that come while the picture is on the screen are said again after
+// the exit screen's clear, and a host whose picture is drawn on the terminal
+// holds them until the text screen is back: hostcommon's messages
+// (src/hosts/common/messages.h) do both.
 void WriteMessage(std::string_view line);
 
 }  // namespace host

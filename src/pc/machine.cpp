@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "pc/abort_request.h"
-#include "pc/dac.h"
 #include "pc/host.h"
+#include "pc/dac.h"
 #include "pc/keyboard.h"
 #include "pc/sound/engine.h"
 #include "pc/text_screen.h"

@@ -1,4 +1,4 @@
-#include "pc/standard_streams.h"
+#include "pc/host.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "pc/host.h"
-#include "pc/standard_streams.h"
 
 namespace pc::terminal {
 namespace {

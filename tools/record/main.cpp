@@ -17,14 +17,10 @@
 #include "image_files.h"
 #include "music/driver_files.h"
 #include "outputs.h"
-#include "pc/files.h"
 #include "hosts/picture/colours.h"
-#include "pc/standard_streams.h"
-#include "pc/timing.h"
+#include "pc/host.h"
 #include "hosts/virtual/virtual_host.h"
 #include "progress.h"
-#include "program/options.h"
-#include "show/sequence.h"
 #include "show_options.h"
 #include "video.h"
 
@@ -315,7 +311,7 @@ int main(int argc, char** argv) {
 
   // The video first: it is the output most likely to fail at its end, and a
   // failure removes every output not yet in place.
-  if (!r.video_path.empty()) video.Finish(show::SoundOff == 0);
+  if (!r.video_path.empty()) video.Finish(vhost::AudioOpened());
   if (!r.wav_path.empty()) wav.Close();
   trace.Commit();
   if (r.have_frames && !options.frames_all && last_frame_asked > 0) {

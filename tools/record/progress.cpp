@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/timing.h"
+#include "pc/host.h"
 #include "hosts/virtual/virtual_host.h"
 
 namespace record {

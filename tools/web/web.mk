@@ -36,6 +36,7 @@ SOURCES := $(addprefix $(TOP)/src/,\
   pc/sound/loader.cpp \
   pc/sound/ops.cpp \
   pc/sound/resampler.cpp \
+  hosts/common/local_time.cpp \
   hosts/picture/change_tracker.cpp \
   hosts/picture/colours.cpp \
   hosts/picture/layout.cpp \

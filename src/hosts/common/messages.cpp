@@ -13,20 +13,27 @@ namespace {
 std::mutex mutex;
 std::vector<std::string> said;
 std::size_t wiped = 0;  // how many of them the text screen's clear wiped
+bool held = false;      // the picture owns the terminal: nothing is written
 
 }  // namespace
 
 void SayLine(std::string_view line) {
   std::lock_guard lock(mutex);
   said.emplace_back(line);
-  pc::terminal::Message(line);
+  if (!held) pc::terminal::Message(line);
 }
 
 void Message(std::string_view text) { SayLine("dramor: " + std::string(text)); }
 
+void HoldMessages() {
+  std::lock_guard lock(mutex);
+  held = true;
+}
+
 void TextScreenBack() {
   std::lock_guard lock(mutex);
   wiped = said.size();
+  held = false;
 }
 
 void RepeatMessages() {

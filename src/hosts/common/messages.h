@@ -1,7 +1,9 @@
 // Lines for the user on standard error. The exit screen clears the terminal
 // before it prints its logo, which would wipe what was said during the show
 // ("dramor: no music: no audio device"): every line said before that clear is
-// said once more after the logo.
+// said once more after the logo. A host whose picture is drawn on the
+// terminal itself holds the lines instead while the picture owns the screen,
+// and writes them after the logo.
 #pragma once
 
 #include <string_view>
@@ -12,9 +14,14 @@ namespace hostcommon {
 void Message(std::string_view text);
 // A whole line as it stands (its line end added), kept for the repeat.
 void SayLine(std::string_view line);
-// The exit screen clears the text screen: what was said so far is wiped.
+// From now on lines are kept and not written (the picture owns the terminal),
+// until TextScreenBack.
+void HoldMessages();
+// The exit screen clears the text screen: what was said so far is wiped, and
+// lines are written again as they are said.
 void TextScreenBack();
-// After the logo: the lines said before the text screen came back, once more.
+// After the logo: the lines said before the text screen came back, once more
+// (or for the first time, where they were held).
 void RepeatMessages();
 
 }  // namespace hostcommon

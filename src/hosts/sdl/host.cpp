@@ -11,18 +11,16 @@
 #include <ctime>
 #include <string>
 
-#include "pc/abort_request.h"
 #include "pc/host.h"
 #include "hosts/sdl/clock.h"
 #include "hosts/sdl/main_loop.h"
+#include "hosts/common/local_time.h"
 #include "hosts/common/messages.h"
 #include "hosts/common/recorder_hint.h"
 #include "hosts/common/show_clock.h"
 
 namespace sdlhost {
 namespace {
-
-constexpr int64_t kNsPerSecond = 1000000000;
 
 int64_t start_time_of_day = 0;
 // DRAMOR_TRACE names a file for the event trace; written by the show's
@@ -36,13 +34,7 @@ int key_wake = -1;
 
 void StartClock() {
   hostcommon::TheShowClock().Start();
-  timespec wall{};
-  clock_gettime(CLOCK_REALTIME, &wall);
-  std::tm local{};
-  localtime_r(&wall.tv_sec, &local);
-  start_time_of_day =
-      ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * kNsPerSecond +
-      wall.tv_nsec;
+  start_time_of_day = hostcommon::LocalTimeOfDayNs();
   key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0') {
     trace_file = std::fopen(path, "w");

@@ -18,8 +18,6 @@
 #include "hosts/common/settings.h"
 #include "hosts/common/show_clock.h"
 #include "hosts/common/signals.h"
-#include "pc/standard_streams.h"
-#include "show/sequence.h"
 
 int main(int argc, char** argv) {
   // First of all, so that a Ctrl+C at start is the show's request to end

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "pc/abort_request.h"
+#include "pc/host.h"
 #include "hosts/sdl/clock.h"
 #include "hosts/common/frame_pacer.h"
 #include "hosts/sdl/keymap.h"

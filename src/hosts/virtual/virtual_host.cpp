@@ -30,6 +30,7 @@ struct RunState {
   std::vector<KeyChange> keys;  // in time order
   std::size_t next_key = 0;
   uint64_t audio_frames = 0;  // frames handed to on_audio so far
+  bool audio_opened = false;  // the sound engine began its output
   std::vector<std::string> trace;
 } state;
 
@@ -84,6 +85,7 @@ int Run(const Options& options, void (*show)()) {
 
 const std::vector<std::string>& Trace() { return state.trace; }
 int64_t EndTime() { return state.now; }
+bool AudioOpened() { return state.audio_opened; }
 
 }  // namespace vhost
 
@@ -132,7 +134,10 @@ std::string ProgramPath() {
   return p.empty() ? pc::ExecutablePath() : p;
 }
 
-bool AudioOpen() { return true; }
+bool AudioOpen() {
+  vhost::state.audio_opened = true;
+  return true;
+}
 void AudioClose() {}
 
 // The recorder prints what the window's program prints.

@@ -44,5 +44,8 @@ int Run(const Options& options, void (*show)());
 const std::vector<std::string>& Trace();
 // Virtual time of the last run's end, in nanoseconds.
 int64_t EndTime();
+// Whether the last run's music began (the sound engine opened the audio):
+// false for nosound, and for a show whose driver or song failed to load.
+bool AudioOpened();
 
 }  // namespace vhost

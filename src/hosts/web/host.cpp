@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "hosts/common/local_time.h"
 #include "pc/host.h"
 #include "hosts/web/outbox.h"
 #include "hosts/web/web_host.h"
@@ -25,13 +26,7 @@ void StartClock(int64_t time_of_day_ns) {
     start_time_of_day = time_of_day_ns;
     return;
   }
-  timespec wall{};
-  clock_gettime(CLOCK_REALTIME, &wall);
-  std::tm local{};
-  localtime_r(&wall.tv_sec, &local);
-  start_time_of_day =
-      ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 1000000000 +
-      wall.tv_nsec;
+  start_time_of_day = hostcommon::LocalTimeOfDayNs();
 }
 
 }  // namespace webhost

@@ -15,7 +15,6 @@
 #include "hosts/web/keymap.h"
 #include "hosts/web/outbox.h"
 #include "hosts/web/web_host.h"
-#include "show/sequence.h"
 
 namespace webhost {
 namespace {
