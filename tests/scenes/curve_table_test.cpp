@@ -5,7 +5,6 @@
 #include "scenes/scenes.h"
 #include "scenes/time_of_day.h"
 #include "scene_harness.h"
-#include "show_options.h"
 
 namespace {
 
@@ -26,14 +25,17 @@ int32_t seen_time = -1;
 TEST(TimeOfDay, CountsHundredthsSinceMidnightFromTheDosClock) {
   struct Case {
     const char* start;
+    int64_t start_hundredths;
     int32_t want;
   };
   // The DOS clock moves in ticks: an instant just past a tick reads as the
   // tick, so the first two start times read a hundredth or two early.
-  const Case cases[] = {{"00:00:00.00", 0}, {"23:59:59.99", 8639999}, {"12:34:56.78", 4529677}};
+  const Case cases[] = {{"00:00:00.00", 0, 0},
+                        {"23:59:59.99", ((23 * 60 + 59) * 60 + 59) * 100 + 99, 8639999},
+                        {"12:34:56.78", ((12 * 60 + 34) * 60 + 56) * 100 + 78, 4529677}};
   for (const Case& c : cases) {
     vhost::Options o;
-    ASSERT_TRUE(record::ParseStartTime(c.start, o.start_time_of_day_ns));
+    o.start_time_of_day_ns = c.start_hundredths * 10000000;
     scenetest::RunScene([] { seen_time = scenes::TimeOfDay(); }, o);
     const pc::DosTime t = pc::TimeOfDayAt(o.start_time_of_day_ns);
     const int32_t fields = t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredths;

@@ -11,7 +11,6 @@
 #include "scenes/exit_screen.h"
 #include "show/sequence.h"
 #include "show_output.h"
-#include "show_options.h"
 
 namespace {
 
@@ -116,12 +115,15 @@ struct WaitRun {
   std::string out;
 };
 
-WaitRun RunWait(int16_t ms, const std::string& keys) {
+// A key typed at virtual millisecond ms and held 50 ms, as the recorder's
+// --keys types it.
+vhost::KeyEvent Typed(int64_t ms, char character) {
+  return {ms, 50, static_cast<uint8_t>(character), pc::ScanCodeFor(character)};
+}
+
+WaitRun RunWait(int16_t ms, const std::vector<vhost::KeyEvent>& keys) {
   vhost::Options o;
-  std::string error;
-  if (!keys.empty()) {
-    EXPECT_TRUE(record::ParseKeys(keys, o.keys, error)) << error;
-  }
+  o.keys = keys;
   wait_ms = ms;
   waited_ns = -1;
   testing::internal::CaptureStdout();
@@ -134,7 +136,7 @@ WaitRun RunWait(int16_t ms, const std::string& keys) {
 
 TEST(WaitOrAbort, NothingForZeroOrNegativeCounts) {
   for (int16_t ms : {int16_t{0}, int16_t{-5}, int16_t{-32768}}) {
-    const WaitRun r = RunWait(ms, "0:esc");
+    const WaitRun r = RunWait(ms, {Typed(0, pc::kKeyEsc)});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(waited_ns, 0) << ms;
     for (const auto& e : r.events) EXPECT_EQ(e.find("KeyRead"), std::string::npos) << e;
@@ -142,7 +144,7 @@ TEST(WaitOrAbort, NothingForZeroOrNegativeCounts) {
 }
 
 TEST(WaitOrAbort, OtherKeysAreConsumedAndTheWaitRunsItsLength) {
-  const WaitRun r = RunWait(30, "2:a,2:b,2:c");
+  const WaitRun r = RunWait(30, {Typed(2, 'a'), Typed(2, 'b'), Typed(2, 'c')});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(waited_ns, 30 * 1000000);
   std::vector<std::string> reads;
@@ -155,7 +157,7 @@ TEST(WaitOrAbort, OtherKeysAreConsumedAndTheWaitRunsItsLength) {
 }
 
 TEST(WaitOrAbort, EscEndsTheShowAtOnceWithTheLogo) {
-  const WaitRun r = RunWait(1000, "10:a,10:esc");
+  const WaitRun r = RunWait(1000, {Typed(10, 'a'), Typed(10, pc::kKeyEsc)});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(waited_ns, -1);  // never returned
   EXPECT_EQ(r.out, LogoText());
@@ -171,7 +173,7 @@ void SeedAndDraw() { show::Randomize(); }
 
 TEST(Random, SeedFromTheClockAndDraws) {
   vhost::Options o;
-  ASSERT_TRUE(record::ParseStartTime("13:45:27.50", o.start_time_of_day_ns));
+  o.start_time_of_day_ns = ((13 * 60 + 45) * 60 + 27) * 1000000000LL + 500000000;  // 13:45:27.50
   vhost::Run(o, &SeedAndDraw);
   // DOS shows 13:45:27.50 as 13:45:27.46 (the tick before the instant).
   const uint32_t seed = show::RandSeed;

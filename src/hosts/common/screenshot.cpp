@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/dac.h"
 #include "hosts/png/png_file.h"
 #include "hosts/picture/layout.h"
 
