@@ -56,6 +56,36 @@ TEST(SnapshotMailbox, HandsOverOnlyTheNewest) {
   EXPECT_EQ(box->Front().pixels[0], 4);
 }
 
+// The show's thread hands over only pictures the window does not have yet,
+// with the rows that changed; a new window gets the next one whole.
+TEST(SnapshotMailbox, PublishesOnlyChangesAndTheirRows) {
+  auto box = std::make_unique<hostcommon::SnapshotMailbox>();
+  auto picture = std::make_unique<pc::Picture>();
+  picture->mode = pc::kGraphicsMode;
+  ASSERT_TRUE(box->PublishChanges(*picture)) << "the first is new";
+  ASSERT_TRUE(box->TakeNewest());
+  EXPECT_FALSE(box->PublishChanges(*picture)) << "the same picture again";
+  EXPECT_FALSE(box->Fresh());
+  picture->pixels[7 * pc::kScreenWidth + 3] = 9;
+  ASSERT_TRUE(box->PublishChanges(*picture));
+  ASSERT_TRUE(box->TakeNewest());
+  EXPECT_TRUE(box->FrontRowsChanged()[7]);
+  picture->pixels[150 * pc::kScreenWidth] = 9;
+  ASSERT_TRUE(box->PublishChanges(*picture));
+  ASSERT_TRUE(box->TakeNewest());
+  // The writer learns that a snapshot was taken only at its next publish:
+  // the rows since the one before may be named too, never fewer.
+  for (int y = 0; y < pc::kScreenHeight; ++y) EXPECT_EQ(box->FrontRowsChanged()[y], y == 7 || y == 150) << y;
+  picture->dac[5] = 1;
+  EXPECT_TRUE(box->PublishChanges(*picture)) << "a colour alone is a change";
+  ASSERT_TRUE(box->TakeNewest());
+  box->ForgetPublished();
+  ASSERT_TRUE(box->PublishChanges(*picture)) << "a new window has nothing yet";
+  ASSERT_TRUE(box->TakeNewest());
+  EXPECT_TRUE(std::all_of(box->FrontRowsChanged(), box->FrontRowsChanged() + pc::kScreenHeight,
+                          [](bool changed) { return changed; }));
+}
+
 // The reader never sees a snapshot that the writer is still filling.
 TEST(SnapshotMailbox, NeverShowsAHalfWrittenPicture) {
   auto box = std::make_unique<hostcommon::SnapshotMailbox>();

@@ -44,6 +44,7 @@ void SnapshotMailbox::Publish(const pc::Picture& picture, const bool* rows_chang
   for (int y = 0; y < pc::kScreenHeight; ++y) rows[y] = since_taken_[y] || changed[y];
   // Release: the slot's bytes are written before the reader can take it.
   last_ = back_;
+  compare_with_last_ = true;
   const uint8_t was = middle_.exchange(static_cast<uint8_t>(back_ | kFresh), std::memory_order_acq_rel);
   back_ = was & kIndexMask;
   // Not fresh: the reader took the snapshot published before this one, and
@@ -53,6 +54,22 @@ void SnapshotMailbox::Publish(const pc::Picture& picture, const bool* rows_chang
     std::copy(rows, rows + pc::kScreenHeight, since_taken_);
   else
     std::copy(changed, changed + pc::kScreenHeight, since_taken_);
+}
+
+bool SnapshotMailbox::PublishChanges(const pc::Picture& picture) {
+  const pc::Picture* last = compare_with_last_ ? LastPublished() : nullptr;
+  bool rows_changed[pc::kScreenHeight];
+  bool any = last == nullptr || last->mode != picture.mode ||
+             std::memcmp(last->dac, picture.dac, sizeof picture.dac) != 0;
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * pc::kScreenWidth;
+    rows_changed[y] =
+        last == nullptr || std::memcmp(last->pixels + at, picture.pixels + at, pc::kScreenWidth) != 0;
+    any |= rows_changed[y];
+  }
+  if (!any) return false;
+  Publish(picture, rows_changed);
+  return true;
 }
 
 bool SnapshotMailbox::TakeNewest() {

@@ -20,6 +20,14 @@ class SnapshotMailbox {
   // flags; null: any row may). Only the rows the free slot does not hold
   // already are copied: a fade changes the colours every retrace and no row.
   void Publish(const pc::Picture& picture, const bool* rows_changed = nullptr);
+  // As Publish, with the rows that differ from the snapshot published last
+  // found here (a few microseconds); nothing is handed over when none does,
+  // so a picture the reader has already costs it nothing (a 10 s hold shows
+  // one picture 700 times). False when it was the same.
+  bool PublishChanges(const pc::Picture& picture);
+  // The next PublishChanges hands its picture over whole: the reader starts
+  // again with nothing shown (a new window).
+  void ForgetPublished() { compare_with_last_ = false; }
   // The snapshot published last, for the writer to compare the next with
   // (no copy of its own): null before the first. The reader only reads the
   // slots and the writer writes only the free one, so this one stays as it was
@@ -48,9 +56,10 @@ class SnapshotMailbox {
   // Writer's own: the rows changed since the last snapshot the writer knows
   // was taken (its Publish found the one before taken, not skipped).
   bool since_taken_[pc::kScreenHeight] = {};
-  uint8_t back_ = 0;   // writer's own
-  int last_ = -1;      // writer's own: the slot of the last Publish
-  uint8_t front_ = 1;  // reader's own
+  uint8_t back_ = 0;                // writer's own
+  int last_ = -1;                   // writer's own: the slot of the last Publish
+  bool compare_with_last_ = false;  // writer's own: PublishChanges may compare with last_
+  uint8_t front_ = 1;               // reader's own
   std::atomic<uint8_t> middle_{2};
 };
 

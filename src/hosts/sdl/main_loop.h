@@ -1,7 +1,8 @@
-// The meeting of the show's thread and the main thread. The main thread owns
-// SDL's video, the window and its events, and presents, unless the window's
-// presenter has a thread of its own (present_thread.h); the show's thread
-// asks it to open and close the window and hands over retrace snapshots.
+// The meeting of the show's thread and the main thread: the show's thread
+// asks the main thread to open and close the window and hands over retrace
+// snapshots; the main thread owns SDL's video, the window and its events
+// (window_loop.h), and presents unless the window's presenter has a thread
+// of its own (present_thread.h).
 #pragma once
 
 #include <string>
