@@ -41,6 +41,9 @@ SOURCES := $(addprefix $(TOP)/src/,\
   hosts/picture/colours.cpp \
   hosts/picture/layout.cpp \
   hosts/picture/row_spans.cpp \
+  hosts/picture/scaler_portable.cpp \
+  hosts/picture/scaler_sse2.cpp \
+  hosts/picture/scaler_ssse3.cpp \
   hosts/picture/sharp_scaler.cpp \
   hosts/web/audio.cpp \
   hosts/web/host.cpp \

@@ -4,197 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <tmmintrin.h>
-#endif
+#include "hosts/picture/scaler_kernels.h"
 
 namespace picture {
 namespace {
-
-// Branch-free, so that a row of it vectorises.
-uint32_t Blend(uint32_t a, uint32_t b, int weight) {
-  const uint32_t inv = static_cast<uint32_t>(256 - weight), w = static_cast<uint32_t>(weight);
-  // Red and blue together, then green: 8 bits of headroom in each lane.
-  const uint32_t rb = (((a & 0xFF00FF) * inv + (b & 0xFF00FF) * w + 0x800080) >> 8) & 0xFF00FF;
-  const uint32_t g = (((a & 0x00FF00) * inv + (b & 0x00FF00) * w + 0x008000) >> 8) & 0x00FF00;
-  return 0xFF000000u | rb | g;
-}
-
-// The portable kernels: the reference for the SSE2 ones, and the only ones
-// where the target has none (WebAssembly).
-namespace portable {
-
-// Columns [from, to) of each; out's too.
-void BlendRow(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) {
-  for (int x = from; x < to; ++x) out[x] = Blend(a[x], b[x], weight);
-}
-
-// Source columns [from, to) to output columns [from, to) * kScale.
-template <int kScale>
-void Widen(const uint32_t* source_row, int from, int to, uint32_t* out) {
-  out += from * kScale;
-  for (int x = from; x < to; ++x) {
-    for (int i = 0; i < kScale; ++i) out[i] = source_row[x];
-    out += kScale;
-  }
-}
-
-// A weight of 0 blends a pixel with itself, which gives it back unchanged.
-void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint16_t* weight, int width,
-             uint32_t* out) {
-  for (int x = 0; x < width; ++x) out[x] = Blend(row[a[x]], row[b[x]], weight[x]);
-}
-
-}  // namespace portable
-
-#if defined(__SSE2__)
-namespace sse2 {
-
-// Blend's arithmetic on four pixels, each channel in a 16-bit lane: a * (256
-// - w) + b * w + 128 stays below 65536, so the lanes never overflow and every
-// pixel equals Blend's. weight_lo holds the weights of pixels 0 and 1, four
-// lanes each, weight_hi those of pixels 2 and 3.
-inline __m128i Blend4(__m128i a, __m128i b, __m128i weight_lo, __m128i weight_hi) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
-  const __m128i inv_lo = _mm_sub_epi16(full, weight_lo), inv_hi = _mm_sub_epi16(full, weight_hi);
-  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), inv_lo),
-                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight_lo));
-  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), inv_hi),
-                             _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight_hi));
-  lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
-  hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
-  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-}
-
-inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// As portable's, with from and to multiples of 4.
-void BlendRow(const uint32_t* a, const uint32_t* b, int weight, int from, int to, uint32_t* out) {
-  const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
-  for (int x = from; x < to; x += 4) Store(out + x, Blend4(Load(a + x), Load(b + x), w, w));
-}
-
-// A store, or with kStream one that bypasses the cache (p 16-byte aligned):
-// for a window's pixels, which the display server reads next from another
-// core, so that the cache neither fetches their old contents first nor
-// keeps lines nobody here reads again.
-template <bool kStream>
-inline void Put(uint32_t* p, __m128i v) {
-  if constexpr (kStream)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-  else
-    Store(p, v);
-}
-
-// As portable's, with from and to multiples of 4.
-template <int kScale, bool kStream>
-void Widen(const uint32_t* source_row, int from, int to, uint32_t* out) {
-  out += from * kScale;
-  for (int x = from; x < to; x += 4, out += 4 * kScale) {
-    const __m128i v = Load(source_row + x);
-    if constexpr (kScale == 2) {
-      Put<kStream>(out, _mm_unpacklo_epi32(v, v));
-      Put<kStream>(out + 4, _mm_unpackhi_epi32(v, v));
-    } else if constexpr (kScale == 3) {
-      Put<kStream>(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
-      Put<kStream>(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
-      Put<kStream>(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
-    } else {
-      static_assert(kScale == 4);
-      Put<kStream>(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
-      Put<kStream>(out + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
-      Put<kStream>(out + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
-      Put<kStream>(out + 12, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
-    }
-  }
-}
-
-void Columns(const uint32_t* row, const int32_t* a, const int32_t* b, const uint16_t* weight, int width,
-             uint32_t* out) {
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    // SSE2 has no gather: the taps' pixels are loaded one by one.
-    const __m128i pa = _mm_set_epi32(static_cast<int>(row[a[x + 3]]), static_cast<int>(row[a[x + 2]]),
-                                     static_cast<int>(row[a[x + 1]]), static_cast<int>(row[a[x]]));
-    const __m128i pb = _mm_set_epi32(static_cast<int>(row[b[x + 3]]), static_cast<int>(row[b[x + 2]]),
-                                     static_cast<int>(row[b[x + 1]]), static_cast<int>(row[b[x]]));
-    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
-    const __m128i pairs = _mm_unpacklo_epi16(w, w);  // w0 w0 w1 w1 w2 w2 w3 w3
-    Store(out + x, Blend4(pa, pb, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)));
-  }
-  portable::Columns(row, a + x, b + x, weight + x, width - x, out + x);
-}
-
-bool Aligned(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
-
-}  // namespace sse2
-#endif
-
-#if defined(__x86_64__)
-// SSSE3 (every x86-64 processor since 2011, looked for at run time): a group
-// of four output pixels takes what it reads out of two windows of four
-// neighbouring pixels, with one byte shuffle each, where SSE2 loads every
-// pixel alone.
-namespace ssse3 {
-
-__attribute__((target("ssse3"))) inline __m128i Shuffle(const uint32_t* window, const uint8_t (&lanes)[16]) {
-  return _mm_shuffle_epi8(sse2::Load(window), _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)));
-}
-
-// Two pixels' channels, in 16-bit lanes, each blended from its two taps.
-__attribute__((target("ssse3"))) inline __m128i BlendPairs(const uint32_t* window, const uint8_t (&lanes)[16],
-                                                           const uint8_t (&weights)[16]) {
-  const __m128i taps = _mm_xor_si128(Shuffle(window, lanes), _mm_set1_epi8(-128));
-  const __m128i sums = _mm_maddubs_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(weights)), taps);
-  // And Blend's rounding.
-  return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(static_cast<int16_t>(256 * 128 + 128))), 8);
-}
-
-// Groups [first, end) of four taps, into out from group first's: window 0
-// holds pixels 0 and 1's two taps, each channel's a and b side by side,
-// window 1 those of pixels 2 and 3. Blend's arithmetic with one multiply-add
-// for each channel: made signed, a - 128 and b - 128 weighed by 256 - w and
-// w lie within 16 bits (at most 256 * 128 either way), and adding 256 * 128
-// back gives a * (256 - w) + b * w, as Blend sums it. A weight of 0 reads a
-// alone, weighed 128 and 128.
-__attribute__((target("ssse3"))) void ShuffledColumns(const uint32_t* row, const int32_t* from0,
-                                                      const int32_t* from1, const uint8_t (*lanes0)[16],
-                                                      const uint8_t (*lanes1)[16],
-                                                      const uint8_t (*weights0)[16],
-                                                      const uint8_t (*weights1)[16], int first, int end,
-                                                      uint32_t* out) {
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (int g = first; g < end; ++g) {
-    const __m128i low = BlendPairs(row + from0[g], lanes0[g], weights0[g]);
-    const __m128i high = BlendPairs(row + from1[g], lanes1[g], weights1[g]);
-    sse2::Store(out + 4 * (g - first), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-  }
-}
-
-// Groups [first, end) of four output columns, into out from group first's,
-// each a pixel of the row (window 0) or one already blended (window 1): the
-// lanes of either that the other fills are zero. Blend gives every pixel an
-// opaque alpha, and so do these.
-__attribute__((target("ssse3"))) void PickedColumns(const uint32_t* row, const uint32_t* blends,
-                                                    const int32_t* from_row, const int32_t* from_blends,
-                                                    const uint8_t (*lanes_row)[16],
-                                                    const uint8_t (*lanes_blends)[16], int first, int end,
-                                                    uint32_t* out) {
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (int g = first; g < end; ++g) {
-    const __m128i pixels = Shuffle(row + from_row[g], lanes_row[g]);
-    const __m128i blended = Shuffle(blends + from_blends[g], lanes_blends[g]);
-    sse2::Store(out + 4 * (g - first), _mm_or_si128(_mm_or_si128(pixels, blended), opaque));
-  }
-}
-
-}  // namespace ssse3
-#endif
 
 // The first of four neighbouring entries, none at or past limit, that hold
 // every one of at (-1: none to hold), or -1 when they lie further apart.
@@ -392,17 +205,8 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
     const bool stream = stream_rows_ && sse2::Aligned(out);
     switch (whole_width_scale_) {
       case 2:
-        stream ? sse2::Widen<2, true>(source_row, from, to, out)
-               : sse2::Widen<2, false>(source_row, from, to, out);
-        return;
       case 3:
-        stream ? sse2::Widen<3, true>(source_row, from, to, out)
-               : sse2::Widen<3, false>(source_row, from, to, out);
-        return;
-      case 4:
-        stream ? sse2::Widen<4, true>(source_row, from, to, out)
-               : sse2::Widen<4, false>(source_row, from, to, out);
-        return;
+      case 4: sse2::Widen(whole_width_scale_, stream, source_row, from, to, out); return;
       default:
         if (!picks_.Empty()) {
           Picked(source_row, first, end, out);
@@ -414,9 +218,9 @@ void SharpScaler::ExpandRow(const uint32_t* source_row, int from, int to, int fi
   }
 #endif
   switch (whole_width_scale_) {
-    case 2: portable::Widen<2>(source_row, from, to, out); return;
-    case 3: portable::Widen<3>(source_row, from, to, out); return;
-    case 4: portable::Widen<4>(source_row, from, to, out); return;
+    case 2:
+    case 3:
+    case 4: portable::Widen(whole_width_scale_, source_row, from, to, out); return;
     default:
       portable::Columns(source_row, columns_.a.data() + at, columns_.b.data() + at,
                         columns_.weight.data() + at, end - first, out + first);
