@@ -1,4 +1,4 @@
-// How the window's picture reaches the screen. The window picks one of two
+// How the window's picture reaches the screen. The window picks one of three
 // presenters when it opens (window.cpp): the GPU's renderer with textures
 // (renderer_presenter.h), or, where OpenGL runs only on the CPU, the picture
 // scaled by hand and sent through X shared memory from a thread of its own
@@ -26,7 +26,7 @@ class Presenter {
   virtual void DrawableSize(int& width, int& height) = 0;
   // The renderer lost its textures (a device reset); argb as in Present.
   virtual void TexturesLost(const uint32_t* argb) = 0;
-  // Whether PictureChanged and Present may run on a thread other than the
+  // Whether Present may run on a thread other than the
   // main thread (one presenting thread at a time): a presenter with its own
   // connection to the display.
   virtual bool PresentsOnItsOwnThread() const { return false; }
