@@ -1,5 +1,8 @@
 // Faults in a score: each is reported with its line, and no module is written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,6 +95,22 @@ const FaultCase kFaults[] = {
      "unknown instrument setting 'loudness'"},
     {"UnknownWaveform", Score("  C-4 .*63", "pattern p a b\norder p\n", "  wave sawtooth #!\n"),
      "unknown waveform 'sawtooth'"},
+    // Rows are counted before a group is repeated; the count stops at 2^20.
+    {"RepeatsOfRepeats",
+     Score("  C-4 .*63", "track c beep #!\n  [[ . ]*64]*64\nend\npattern p a c\norder p\n"),
+     "track 'c' has 4096 rows; a pattern has 64"},
+    {"RepeatsPastTheCount",
+     Score("  C-4 .*63", "track c beep #!\n  [[[[ . ]*64]*64]*64]*64\nend\npattern p a c\norder p\n"),
+     "track 'c' has more than 1048576 rows; a pattern has 64"},
+    {"OrdersPastTheLimit", Score("  C-4 .*63", "pattern p a b\norder p*200\norder p*57 #!\n"),
+     "more than 256 orders"},
+    // NaN passes every range check; the infinities are not numbers a score means.
+    {"NotANumber", Score("  C-4 .*63", "pattern p a b\norder p\n", "  detune nan #!\n"), "bad number 'nan'"},
+    {"NotANumberInCapitals", Score("  C-4 .*63", "pattern p a b\norder p\n", "  gain NAN #!\n"),
+     "bad number 'NAN'"},
+    {"Infinity", Score("  C-4 .*63", "pattern p a b\norder p\n", "  decay inf #!\n"), "bad number 'inf'"},
+    {"NegativeInfinity", Score("  C-4 .*63", "pattern p a b\norder p\n", "  detune -infinity #!\n"),
+     "bad number '-infinity'"},
     {"GlideCannotSustain",
      Score("  C-4 .*63", "pattern p a b\norder p\n", "  sweep 200 50 40\n  sustain 0.5\n"),
      "glides and so cannot sustain"},
@@ -124,6 +143,50 @@ INSTANTIATE_TEST_SUITE_P(Table, ScoreFault, testing::ValuesIn(kFaults),
                          });
 
 TEST(ScoreFault, TheBaseScoreItselfComposes) { EXPECT_NO_THROW(compose::ComposeScore(Score("  C-4 .*63"))); }
+
+// 37 bytes of nested repeats stand for 64^5 rows: the score is refused
+// before any of them is made, within a tenth of the memory a full expansion
+// of four levels takes.
+TEST(ScoreSize, NestedRepeatsAreRefusedBeforeTheyAreExpanded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+  const std::string score =
+      Score("  C-4 .*63", "track c beep\n  [[[[[ . ]*64]*64]*64]*64]*64\nend\npattern p a c\norder p\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit = {256u << 20, 256u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+      compose::ComposeScore(score);
+    } catch (const compose::ScoreError& e) {
+      ::_exit(std::string(e.what()).find("more than 1048576 rows") != std::string::npos ? 0 : 3);
+    } catch (...) {
+      ::_exit(4);  // std::bad_alloc: the repeats were made
+    }
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: another fault, 4: out of memory, 5: composed";
+#endif
+}
+
+// A score is at most 1 MiB, said without a line.
+TEST(ScoreSize, AScoreOverTheLimitIsRefusedWhole) {
+  const std::string dir = testing_support::MakeScratchDir("compose_oversized");
+  std::string text = Score("  C-4 .*63");
+  text.append(compose::kMaxScoreBytes + 1 - text.size(), '\n');
+  const std::string path = dir + "/big.score";
+  std::ofstream(path) << text;
+  std::string message;
+  EXPECT_FALSE(compose::ComposeFile(path, dir + "/big.GDM", message));
+  EXPECT_EQ(message, path + ": the score is larger than 1024 kB");
+  text.pop_back();
+  EXPECT_NO_THROW(compose::ComposeScore(text));
+}
 
 TEST(ComposeProgram, ReportsAFaultOnStandardErrorAndExitsWithOne) {
   const std::string dir = testing_support::MakeScratchDir("compose_program_fault");

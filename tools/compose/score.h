@@ -1,6 +1,7 @@
 // The song model that a score describes and the module writer turns into bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,9 @@ struct Cell {
 };
 
 constexpr int kRowsPerPattern = 64;
+// The largest score read: the show's are a few kB; a score written out in
+// full, without repeats, for every pattern a module holds is far below this.
+constexpr std::size_t kMaxScoreBytes = std::size_t{1} << 20;
 constexpr int kMaxChannels = 32;
 
 struct Pattern {

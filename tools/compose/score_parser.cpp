@@ -39,6 +39,7 @@ class Parser {
   void FinishTrack();
   void PatternLine(const std::vector<std::string>& w, int line);
   std::vector<Token> ExpandGroups(const std::vector<Token>& raw);
+  int CellRepeat(const Token& t, std::string& cellText) const;
   Cell ParseCell(const std::string& token, int line);
   void ApplyEffect(Cell& cell, const std::string& effect, const std::string& token, int line);
   void FinalChecks(int lastLine);
@@ -63,6 +64,8 @@ class Parser {
 };
 
 Song Parser::Run(std::string_view text) {
+  if (text.size() > kMaxScoreBytes)
+    throw ScoreError(0, "the score is larger than " + std::to_string(kMaxScoreBytes >> 10) + " kB");
   int lineNo = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -174,6 +177,9 @@ void Parser::TopLevel(const std::vector<std::string>& w, int line) {
         count = ParseInt(name.substr(star + 1), line, 1, 256);
         name = name.substr(0, star);
       }
+      // Said at once: a score of many long repeats would otherwise be
+      // gathered whole first.
+      if (pendingOrders_.size() + count > 256) throw ScoreError(line, "more than 256 orders");
       for (int k = 0; k < count; ++k) pendingOrders_.push_back({name, line});
     }
   } else if (key == "restart") {
@@ -270,7 +276,7 @@ void Parser::InstrumentLine(const std::vector<std::string>& w, int line) {
 }
 
 // "[" opens a group and "]*N" closes it N times over; both may touch cell tokens.
-std::vector<Token> Parser::ExpandGroups(const std::vector<Token>& raw) {
+std::vector<Token> SplitGroups(const std::vector<Token>& raw) {
   std::vector<Token> split;
   for (const Token& t : raw) {
     std::string s = t.text;
@@ -289,60 +295,102 @@ std::vector<Token> Parser::ExpandGroups(const std::vector<Token>& raw) {
       rest = next == std::string::npos ? "" : rest.substr(next);
     }
   }
-  std::vector<std::vector<Token>> stack(1);
+  return split;
+}
+
+struct GroupEnd {
+  int shift = 0, count = 1;
+};
+
+// "]", "]*N", "]+T", "]-T" or "]+T*N": repeat N times, shifted by T semitones.
+GroupEnd ParseGroupEnd(const Token& t) {
+  GroupEnd end;
+  std::string rest = t.text.substr(1);
+  size_t star = rest.find('*');
+  std::string shiftText = rest.substr(0, star);
+  if (!shiftText.empty()) {
+    if (shiftText[0] != '+' && shiftText[0] != '-')
+      throw ScoreError(t.line, "bad group end '" + t.text + "'");
+    end.shift = ParseInt(shiftText.substr(1), t.line, 0, 48) * (shiftText[0] == '-' ? -1 : 1);
+  }
+  if (star != std::string::npos) end.count = ParseInt(rest.substr(star + 1), t.line, 1, 64);
+  return end;
+}
+
+// Above this a track's rows are not counted further: a repeat of repeats
+// could otherwise name more rows than a number holds.
+constexpr int64_t kMaxCountedRows = int64_t{1} << 20;
+
+// The cell text that a token stands for (its alias resolved) and how many
+// rows it fills.
+int Parser::CellRepeat(const Token& t, std::string& cellText) const {
+  cellText = t.text;
+  // An alias stands for a whole cell; what follows it (effects, repeat) is kept.
+  size_t cut = cellText.find_first_of("/*");
+  auto alias = aliases_.find(cellText.substr(0, cut));
+  if (alias != aliases_.end())
+    cellText = alias->second + (cut == std::string::npos ? "" : cellText.substr(cut));
+  size_t star = cellText.rfind('*');
+  if (star == std::string::npos) return 1;
+  const int count = ParseInt(cellText.substr(star + 1), t.line, 1, 64);
+  cellText.resize(star);
+  return count;
+}
+
+std::vector<Token> Parser::ExpandGroups(const std::vector<Token>& raw) {
+  const std::vector<Token> split = SplitGroups(raw);
+  // The rows are counted before anything is repeated, so that a short score
+  // of nested repeats never grows in memory: a track of 64 rows has no group
+  // of more than 64 rows, and no more tokens than rows.
+  std::vector<int64_t> rows(1, 0);
   std::vector<int> openLines;
+  std::string cellText;
+  for (const Token& t : split) {
+    if (t.text == "[") {
+      rows.push_back(0);
+      openLines.push_back(t.line);
+    } else if (t.text[0] == ']') {
+      if (rows.size() == 1) throw ScoreError(t.line, "']' without '['");
+      const int64_t group = rows.back() * ParseGroupEnd(t).count;
+      rows.pop_back();
+      openLines.pop_back();
+      rows.back() = std::min(rows.back() + group, kMaxCountedRows);
+    } else {
+      rows.back() = std::min<int64_t>(rows.back() + CellRepeat(t, cellText), kMaxCountedRows);
+    }
+  }
+  if (rows.size() != 1) throw ScoreError(openLines.back(), "'[' without ']'");
+  if (rows[0] != kRowsPerPattern) {
+    throw ScoreError(blockLine_, "track '" + trackName_ + "' has " +
+                                     (rows[0] >= kMaxCountedRows ? "more than " : "") +
+                                     std::to_string(rows[0]) + " rows; a pattern has 64");
+  }
+  std::vector<std::vector<Token>> stack(1);
   for (const Token& t : split) {
     if (t.text == "[") {
       stack.emplace_back();
-      openLines.push_back(t.line);
     } else if (t.text[0] == ']') {
-      if (stack.size() == 1) throw ScoreError(t.line, "']' without '['");
-      // "]", "]*N", "]+T", "]-T" or "]+T*N": repeat N times, shifted by T semitones.
-      std::string rest = t.text.substr(1);
-      int shift = 0, count = 1;
-      size_t star = rest.find('*');
-      std::string shiftText = rest.substr(0, star);
-      if (!shiftText.empty()) {
-        if (shiftText[0] != '+' && shiftText[0] != '-')
-          throw ScoreError(t.line, "bad group end '" + t.text + "'");
-        shift = ParseInt(shiftText.substr(1), t.line, 0, 48) * (shiftText[0] == '-' ? -1 : 1);
-      }
-      if (star != std::string::npos) count = ParseInt(rest.substr(star + 1), t.line, 1, 64);
+      const GroupEnd end = ParseGroupEnd(t);
       std::vector<Token> group = std::move(stack.back());
       stack.pop_back();
-      openLines.pop_back();
-      for (Token& g : group) g.transpose += shift;
-      for (int k = 0; k < count; ++k) stack.back().insert(stack.back().end(), group.begin(), group.end());
+      for (Token& g : group) g.transpose += end.shift;
+      for (int k = 0; k < end.count; ++k) stack.back().insert(stack.back().end(), group.begin(), group.end());
     } else {
       stack.back().push_back(t);
     }
   }
-  if (stack.size() != 1) throw ScoreError(openLines.back(), "'[' without ']'");
   return stack[0];
 }
 
 void Parser::FinishTrack() {
   Track track;
+  std::string text;
   for (const Token& t : ExpandGroups(trackTokens_)) {
-    std::string text = t.text;
-    // An alias stands for a whole cell; what follows it (effects, repeat) is kept.
-    size_t cut = text.find_first_of("/*");
-    auto alias = aliases_.find(text.substr(0, cut));
-    if (alias != aliases_.end()) text = alias->second + (cut == std::string::npos ? "" : text.substr(cut));
-    int count = 1;
-    size_t star = text.rfind('*');
-    if (star != std::string::npos) {
-      count = ParseInt(text.substr(star + 1), t.line, 1, 64);
-      text = text.substr(0, star);
-    }
+    const int count = CellRepeat(t, text);
     Cell cell = ParseCell(text, t.line);
     if (!Transpose(cell, t.transpose))
       throw ScoreError(t.line, "transposing '" + t.text + "' leaves octaves 0 to 7");
     track.cells.insert(track.cells.end(), count, cell);
-  }
-  if (track.cells.size() != kRowsPerPattern) {
-    throw ScoreError(blockLine_, "track '" + trackName_ + "' has " + std::to_string(track.cells.size()) +
-                                     " rows; a pattern has 64");
   }
   tracks_[trackName_] = std::move(track);
   block_ = Block::None;
@@ -527,7 +575,6 @@ void Parser::FinalChecks(int lastLine) {
   if (!panSet_) throw ScoreError(lastLine, "the score has no 'pan' line, so no channels");
   if (song_.instruments.empty()) throw ScoreError(lastLine, "the score has no instrument");
   if (pendingOrders_.empty()) throw ScoreError(lastLine, "the score has no 'order'");
-  if (pendingOrders_.size() > 256) throw ScoreError(pendingOrders_[256].second, "more than 256 orders");
   for (const auto& [name, line] : pendingOrders_) {
     auto it = patternIndex_.find(name);
     if (it == patternIndex_.end()) throw ScoreError(line, "unknown pattern '" + name + "'");

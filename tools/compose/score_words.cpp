@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,7 +48,9 @@ double ParseNumber(const std::string& word, int line, double lo, double hi) {
   errno = 0;
   char* end = nullptr;
   double v = std::strtod(word.c_str(), &end);
-  if (word.empty() || *end != '\0' || errno != 0) throw ScoreError(line, "bad number '" + word + "'");
+  // NaN would pass every range check below.
+  if (word.empty() || *end != '\0' || errno != 0 || !std::isfinite(v))
+    throw ScoreError(line, "bad number '" + word + "'");
   if (v < lo || v > hi) {
     char range[64];
     std::snprintf(range, sizeof range, "%g to %g", lo, hi);
