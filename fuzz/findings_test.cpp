@@ -72,6 +72,17 @@ const Case kCases[] = {
     {"driver", &fuzz::DriverFile, "voice_time_tiny", 0},
     {"song", &fuzz::Song, "intro.GDM", 0},
     {"song", &fuzz::Song, "blaha.GDM", 0},
+    // Scores: 0 composed, 1 a fault the composer reports.
+    {"score", &fuzz::Score, "intro.score", 0},
+    {"score", &fuzz::Score, "resten.score", 0},
+    {"score", &fuzz::Score, "blaha.score", 0},
+    {"score", &fuzz::Score, "smallest", 0},
+    {"score", &fuzz::Score, "empty", 1},
+    // Found: nested repeats that stand for 64^5 rows were written out before
+    // the rows were counted, until memory ran out. Refused at once now.
+    {"score", &fuzz::Score, "nested_repeats", 1},
+    // Found: NaN passed every range check of a decimal setting.
+    {"score", &fuzz::Score, "detune_nan", 1},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.target << "/" << c.file; }

@@ -10,13 +10,14 @@ build="${DRAMOR_FUZZ_BUILD:-$top/build-fuzz}"
 seconds="${1:?usage: fuzz/run.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(command_line font scroll_text end_scroller pcx packed driver song)
+[ ${#targets[@]} -eq 0 ] && targets=(command_line font scroll_text end_scroller pcx packed driver song score)
 
 # Inputs larger than the largest kept file are rarely useful; songs need room.
 max_len() {
   case "$1" in
     song) echo 131072 ;;
     end_scroller) echo 512 ;;
+    score) echo 16384 ;;
     packed | pcx | font) echo 70000 ;;
     *) echo 8192 ;;
   esac

@@ -1,4 +1,4 @@
-// One function for each input the show reads. Each writes the bytes where the
+// One function for each input the show reads, and for the composer's score. Each writes the bytes where the
 // show looks for them, runs the show's own loader on the virtual host and
 // returns the exit code (0, or the code of a run-time error). After the call
 // the loader's state (pages, buffers, the engine) is left for inspection.
@@ -30,5 +30,10 @@ int DriverFile(const uint8_t* data, std::size_t size);
 // A song file through StartSong (driver chosen by size mod 5), three seconds
 // of music at full volume, StopSong.
 int Song(const uint8_t* data, std::size_t size);
+
+// A score through the composer (dramor-compose): parsed, its samples
+// synthesised and written as a module. 0 when it composes, 1 for a fault the
+// composer reports.
+int Score(const uint8_t* data, std::size_t size);
 
 }  // namespace fuzz
