@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/pc.h"
 
@@ -36,6 +37,10 @@
 // what a host passes to pc::RunShow. Returns at the show's normal end.
 namespace show {
 void Main();
+// The names of the data files the show reads (its font, texts, picture,
+// songs and every card's driver file), as it asks pc::FindDataFile for them:
+// a host that writes files keeps its outputs off them.
+std::vector<std::string> DataFiles();
 }  // namespace show
 
 namespace pc {

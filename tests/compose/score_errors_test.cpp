@@ -174,7 +174,8 @@ TEST(ScoreSize, NestedRepeatsAreRefusedBeforeTheyAreExpanded) {
 #endif
 }
 
-// A score is at most 1 MiB, said without a line.
+// A score is at most 1 MiB, said without a line, whether it is read from a
+// file or handed over.
 TEST(ScoreSize, AScoreOverTheLimitIsRefusedWhole) {
   const std::string dir = testing_support::MakeScratchDir("compose_oversized");
   std::string text = Score("  C-4 .*63");
@@ -183,7 +184,13 @@ TEST(ScoreSize, AScoreOverTheLimitIsRefusedWhole) {
   std::ofstream(path) << text;
   std::string message;
   EXPECT_FALSE(compose::ComposeFile(path, dir + "/big.GDM", message));
-  EXPECT_EQ(message, path + ": the score is larger than 1024 kB");
+  EXPECT_EQ(message, path + ": cannot read the score: it is larger than 1048576 bytes");
+  try {
+    compose::ComposeScore(text);
+    ADD_FAILURE() << "composed";
+  } catch (const compose::ScoreError& e) {
+    EXPECT_EQ(std::string(e.what()), "the score is larger than 1024 kB");
+  }
   text.pop_back();
   EXPECT_NO_THROW(compose::ComposeScore(text));
 }

@@ -404,6 +404,57 @@ TEST(RecorderOutputs, AFullDiskEndsTheRecordingAndKeepsTheOldFile) {
   EXPECT_EQ(old, "old");
 }
 
+// Links planted in the frames folder in the place of frames: to a file
+// beside the folder (read-only), to a file in another folder by its full
+// path, to the font the show reads, and to a file on another filesystem.
+// Each link is replaced by its frame, and what it pointed to stays as it was.
+TEST(RecorderOutputs, FramesReplaceLinksPlantedInTheirFolder) {
+  const std::string dir = testing_support::MakeScratchDir("record_outputs/planted_links");
+  const std::string other = testing_support::MakeScratchDir("record_outputs/planted_links_other");
+  const std::string font = ReadFile(DRAMOR_SOURCE_DIR "/data/fnt.dat");
+  WriteFile(dir + "/victimA.txt", "A");
+  ::chmod((dir + "/victimA.txt").c_str(), 0444);
+  WriteFile(other + "/victimB.txt", "B");
+  WriteFile(dir + "/fnt.dat", font);
+  // /dev/shm is a filesystem of its own on a Linux system.
+  const std::string elsewhere = "/dev/shm/dramor-planted-" + std::to_string(::getpid());
+  WriteFile(elsewhere, "C");
+  struct Planted {
+    const char* frame;
+    std::string target, file, text;
+  };
+  for (const char* kind : {"raw", "png"}) {
+    SCOPED_TRACE(kind);
+    const std::string ext = std::string(".") + kind;
+    const std::vector<Planted> planted = {
+        {"000100", "../victimA.txt", dir + "/victimA.txt", "A"},
+        {"000101", other + "/victimB.txt", other + "/victimB.txt", "B"},
+        {"000102", "../fnt.dat", dir + "/fnt.dat", font},
+        {"000103", elsewhere, elsewhere, "C"},
+    };
+    fs::remove_all(dir + "/fr");
+    fs::create_directory(dir + "/fr");
+    for (const Planted& p : planted) fs::create_symlink(p.target, dir + "/fr/" + p.frame + ext);
+    std::vector<std::string> args = {"--frames", "100-104", "--frames-dir", "fr", "nosound"};
+    if (ext == ".png") args.insert(args.begin(), "--png");
+    const auto r = testing_support::RunProgram(kRecorder, args, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const Planted& p : planted) {
+      const std::string frame = dir + "/fr/" + p.frame + ext;
+      EXPECT_FALSE(fs::is_symlink(frame)) << frame;
+      if (ext == ".raw") {
+        EXPECT_EQ(fs::file_size(frame), 64768u) << frame;
+      } else {
+        EXPECT_EQ(ReadFile(frame).substr(0, 4), "\x89PNG") << frame;
+      }
+      EXPECT_EQ(ReadFile(p.file), p.text) << p.file;
+    }
+    EXPECT_EQ(fs::status(dir + "/victimA.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  fs::remove(elsewhere);
+}
+
 // The recorder on a terminal (a pseudo-terminal for all three streams):
 // what the terminal received, and the exit code.
 std::pair<std::string, int> OnATerminal(const std::string& dir, const std::vector<std::string>& args) {

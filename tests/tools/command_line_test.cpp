@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -156,6 +159,169 @@ TEST(ToolCommandLine, AnOutputThatIsNotARegularFileIsWrittenInPlace) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 4u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// An output that names one of the tool's inputs, by its own name, another
+// spelling or a link, is refused in one line and the input stays as it was.
+// The packer may write over its EXECUTABLE (the build packs in place): all
+// of it is in the output.
+TEST(ToolInputs, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+  const std::string dir = testing_support::MakeScratchDir("tool-output-is-input");
+  const std::string score = testing_support::ReadFile(DRAMOR_SOURCE_DIR "/data/songs/intro.score");
+  const std::string picture = testing_support::ReadFile(DRAMOR_SOURCE_DIR "/data/pic.dat");
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* input;  // the file that must stay as it was ("" for none)
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"dramor-compose", {"self.score", "self.score"}, "self.score", 1},
+      {"dramor-compose", {"self.score", "./self.score"}, "self.score", 1},
+      {"dramor-compose", {"self.score", "link.score"}, "self.score", 1},
+      {"dramor-compose", {"link.score", "self.score"}, "self.score", 1},
+      {"dramor-pack", {"pic2.pcx", "program", "pic2.pcx"}, "pic2.pcx", 1},
+      {"dramor-pack", {"link.pcx", "program", "pic.pcx", "pic2.pcx"}, "pic2.pcx", 1},
+      {"dramor-pack", {"program", "program", "pic2.pcx"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.tool;
+    for (const auto& a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/self.score") << score;
+    std::ofstream(dir + "/pic.pcx") << picture;
+    std::ofstream(dir + "/pic2.pcx") << picture;
+    std::ofstream(dir + "/program") << "a program";
+    fs::create_symlink("self.score", dir + "/link.score");
+    fs::create_symlink("pic2.pcx", dir + "/link.pcx");
+    const auto r = RunProgram(Tool(c.tool), c.args, dir);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code != 0) {
+      EXPECT_NE(r.err.find(": cannot write "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("it is the input "), std::string::npos) << r.err;
+      EXPECT_EQ(Lines(r.err), 1u) << r.err;
+      EXPECT_EQ(testing_support::ReadFile(dir + "/" + c.input),
+                std::string(c.input) == "self.score" ? score : picture);
+    } else {
+      EXPECT_EQ(testing_support::ReadFile(dir + "/program").rfind("a program", 0), 0u);
+      EXPECT_GT(fs::file_size(dir + "/program"), picture.size());
+    }
+  }
+}
+
+// A folder or a device as an input is refused with its reason in one line,
+// before it is read; a file that is not there says why; a pipe is read up to
+// the tool's bound and no further.
+TEST(ToolInputs, AFolderADeviceOrAnEndlessPipeIsOneLine) {
+  const std::string dir = testing_support::MakeScratchDir("tool-odd-inputs");
+  const std::string score = DRAMOR_SOURCE_DIR "/data/songs/intro.score";
+  const std::string picture = DRAMOR_SOURCE_DIR "/data/pic.dat";
+  const std::string program = dir + "/program";
+  std::ofstream(program) << "a program";
+  fs::create_directory(dir + "/folder");
+  ASSERT_EQ(::mkfifo((dir + "/endless").c_str(), 0600), 0);
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"dramor-compose", {"folder", "out.GDM"}, "folder: cannot read the score: it is a folder\n"},
+      {"dramor-compose", {"/dev/zero", "out.GDM"}, "/dev/zero: cannot read the score: it is a device\n"},
+      {"dramor-compose",
+       {"missing", "out.GDM"},
+       "missing: cannot read the score: No such file or directory\n"},
+      {"dramor-compose",
+       {"endless", "out.GDM"},
+       "endless: cannot read the score: it is larger than 1048576 bytes\n"},
+      {"dramor-pack", {"out", "folder", picture}, "dramor-pack: cannot read folder: it is a folder\n"},
+      {"dramor-pack", {"out", program, "folder"}, "dramor-pack: cannot read folder: it is a folder\n"},
+      {"dramor-pack", {"out", "/dev/zero", picture}, "dramor-pack: cannot read /dev/zero: it is a device\n"},
+      {"dramor-pack", {"out", program, "/dev/zero"}, "dramor-pack: cannot read /dev/zero: it is a device\n"},
+      {"dramor-pack",
+       {"out", program, "endless"},
+       "dramor-pack: cannot read endless: it is larger than 1048576 bytes\n"},
+  };
+  ::signal(SIGPIPE, SIG_IGN);
+  for (const Case& c : cases) {
+    std::string shown = c.tool;
+    for (const auto& a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
+    // A writer that goes on until its reader leaves.
+    std::thread writer;
+    if (std::find(c.args.begin(), c.args.end(), "endless") != c.args.end()) {
+      writer = std::thread([&dir] {
+        const int fd = ::open((dir + "/endless").c_str(), O_WRONLY);
+        static const std::vector<char> zeros(65536, ' ');
+        while (fd >= 0 && ::write(fd, zeros.data(), zeros.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+      });
+    }
+    const auto r = RunProgram(Tool(c.tool), c.args, dir);
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(fs::exists(dir + "/out") || fs::exists(dir + "/out.GDM"));
+  }
+}
+
+// The files the tools write take the user's umask, as any new file does,
+// also where they replace one.
+TEST(ToolOutputs, FollowTheUmask) {
+  const std::string dir = testing_support::MakeScratchDir("tool-umask");
+  const std::string program = dir + "/program";
+  std::ofstream(program) << "a program";
+  std::ofstream(dir + "/old") << "old";
+  ::chmod((dir + "/old").c_str(), 0600);
+  struct Case {
+    mode_t umask;
+    const char* tool;
+    std::vector<std::string> args;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {077, "dramor-pack", {dir + "/old", program, DRAMOR_SOURCE_DIR "/data/pic.dat"}, 0700},
+      {022, "dramor-pack", {dir + "/new", program, DRAMOR_SOURCE_DIR "/data/pic.dat"}, 0755},
+      {077, "dramor-compose", {DRAMOR_SOURCE_DIR "/data/songs/intro.score", dir + "/old"}, 0600},
+      {027, "dramor-compose", {DRAMOR_SOURCE_DIR "/data/songs/intro.score", dir + "/new2"}, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.tool == std::string("dramor-pack") ? 0 : 1]);
+    const mode_t saved = ::umask(c.umask);
+    const auto r = RunProgram(Tool(c.tool), c.args);
+    ::umask(saved);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(c.args[c.tool == std::string("dramor-pack") ? 0 : 1].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
+// What a tool echoes of a score or a name reaches the terminal with its
+// control bytes written out.
+TEST(ToolOutputs, ControlBytesInWhatIsEchoedAreWrittenOut) {
+  const std::string dir = testing_support::MakeScratchDir("tool-control-bytes");
+  std::ofstream(dir + "/bad.score") << "title \"t\"\npan 7\n\x1b[2J\x07oops\n";
+  const auto compose = RunProgram(Tool("dramor-compose"), {"bad.score", "out.GDM"}, dir);
+  EXPECT_EQ(compose.exit_code, 1);
+  EXPECT_EQ(compose.err, "bad.score:3: unknown keyword '\\x1B[2J\\x07oops'\n");
+  const auto pack = RunProgram(Tool("dramor-pack"), {"out", "no\x1b]0;title\x07", "pic"}, dir);
+  EXPECT_EQ(pack.exit_code, 1);
+  EXPECT_EQ(pack.err, "dramor-pack: cannot read no\\x1B]0;title\\x07: No such file or directory\n");
+  const auto misuse = RunProgram(Tool("dramor-pack"), {"--\x1b[31m"}, dir);
+  EXPECT_EQ(misuse.exit_code, 2);
+  EXPECT_EQ(misuse.err.rfind("dramor-pack: unknown option --\\x1B[31m\n", 0), 0u) << misuse.err;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/common/printable.h"
+
 namespace cli {
 namespace {
 
@@ -35,8 +37,8 @@ void Misuse(const Tool& tool, const std::string& problem) {
   // The synopsis only: the whole help would bury the problem.
   const char* end = std::strchr(tool.usage, '\n');
   const int synopsis = end ? static_cast<int>(end - tool.usage) : static_cast<int>(std::strlen(tool.usage));
-  std::fprintf(stderr, "%s: %s\n%.*s\nTry '%s --help' for more.\n", tool.name, problem.c_str(), synopsis,
-               tool.usage, tool.name);
+  std::fprintf(stderr, "%s: %s\n%.*s\nTry '%s --help' for more.\n", tool.name,
+               hostcommon::Printable(problem).c_str(), synopsis, tool.usage, tool.name);
   std::exit(2);
 }
 

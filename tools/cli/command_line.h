@@ -27,8 +27,8 @@ struct Tool {
 int ParseOptions(const Tool& tool, int argc, char** argv, const std::vector<option>& options,
                  const std::string& short_options, const std::function<void(int, const char*)>& on_option);
 
-// "NAME: problem", the usage's first line and a pointer to --help on
-// standard error; exit code 2.
+// "NAME: problem" (its control bytes written out), the usage's first line
+// and a pointer to --help on standard error; exit code 2.
 [[noreturn]] void Misuse(const Tool& tool, const std::string& problem);
 
 }  // namespace cli

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/common/output_files.h"
+
 namespace cli {
 namespace {
 
@@ -26,11 +28,14 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
+std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode,
+                        const std::vector<std::string>& inputs) {
   if (path == "-") {
     std::fflush(stdout);
     return WriteAll(STDOUT_FILENO, bytes) ? "" : std::strerror(errno);
   }
+  if (const std::string* input = hostcommon::OverwrittenInput(path, inputs))
+    return "it is the input " + *input;
   // Only a regular file is replaced. Anything else that has the name (a
   // device such as /dev/null, a FIFO, /dev/stdout, a folder) is written in
   // place and never renamed over or removed.
@@ -57,7 +62,8 @@ std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& byt
   std::string temp = folder + "." + name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return std::strerror(errno);
-  const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  const bool written =
+      WriteAll(fd, bytes) && ::fchmod(fd, hostcommon::CreationMode(mode)) == 0 && ::fsync(fd) == 0;
   const int error = errno;
   if (::close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
     const int reason = written ? errno : error;

@@ -1,9 +1,7 @@
 #include "compose.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "gdm_writer.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "score_parser.h"
 
@@ -12,21 +10,19 @@ namespace compose {
 std::vector<uint8_t> ComposeScore(std::string_view scoreText) { return WriteGdm(ParseScore(scoreText)); }
 
 bool ComposeFile(const std::string& scorePath, const std::string& outPath, std::string& message) {
-  std::ifstream in(scorePath, std::ios::binary);
-  if (!in) {
-    message = scorePath + ": cannot open the score";
+  std::vector<uint8_t> text;
+  if (const std::string problem = cli::ReadInput(scorePath, kMaxScoreBytes, text); !problem.empty()) {
+    message = scorePath + ": cannot read the score: " + problem;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<uint8_t> bytes;
   try {
-    bytes = ComposeScore(text.str());
+    bytes = ComposeScore(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } catch (const ScoreError& e) {
     message = scorePath + (e.line() > 0 ? ":" + std::to_string(e.line()) : std::string()) + ": " + e.what();
     return false;
   }
-  if (const std::string reason = cli::WriteOutput(outPath, bytes, 0644); !reason.empty()) {
+  if (const std::string reason = cli::WriteOutput(outPath, bytes, 0644, {scorePath}); !reason.empty()) {
     message = outPath + ": cannot write the module: " + reason;
     return false;
   }

@@ -11,7 +11,8 @@ namespace compose {
 // Score text to module bytes; throws ScoreError.
 std::vector<uint8_t> ComposeScore(std::string_view scoreText);
 
-// Reads scorePath and writes outPath ("-" for standard output). On failure
+// Reads scorePath (a file or a pipe, at most kMaxScoreBytes) and writes
+// outPath ("-" for standard output; never the score itself). On failure
 // returns false, sets message to "SCORE:LINE: what is wrong" and leaves
 // outPath untouched.
 bool ComposeFile(const std::string& scorePath, const std::string& outPath, std::string& message);

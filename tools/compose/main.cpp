@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "compose.h"
+#include "hosts/common/printable.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
   if (argc - first != 2) cli::Misuse(kTool, "needs SCORE and OUT.GDM");
   std::string message;
   if (!compose::ComposeFile(argv[first], argv[first + 1], message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    // A score's own bytes may be in the message: none of them reaches the
+    // terminal as a control.
+    std::fprintf(stderr, "%s\n", hostcommon::Printable(message).c_str());
     return 1;
   }
   return 0;

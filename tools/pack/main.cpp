@@ -3,23 +3,33 @@
 // packed-data check looks for, so the program carries its pictures inside.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assets/packed_trailer.h"
 #include "command_line.h"
+#include "hosts/common/printable.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "pcx_check.h"
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Bounds of the packer's own: the trailer's offsets are 32-bit, and a PCX
+// picture the show reads whole is a few tens of kB (64000 pixels in at most
+// 65535 bytes, a header and a palette).
+constexpr std::size_t kMaxProgramBytes = std::size_t{1} << 30;
+constexpr std::size_t kMaxPictureBytes = std::size_t{1} << 20;
+
+void Say(const std::string& text) {
+  std::fprintf(stderr, "dramor-pack: %s\n", hostcommon::Printable(text).c_str());
+}
+
+bool Read(const std::string& path, std::size_t max_bytes, std::vector<uint8_t>& bytes) {
+  const std::string problem = cli::ReadInput(path, max_bytes, bytes);
+  if (problem.empty()) return true;
+  Say("cannot read " + path + ": " + problem);
+  return false;
 }
 
 // A picture the show would decode only in part is refused, naming the file
@@ -27,7 +37,7 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
 bool CheckPicture(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string problem = pcx::ShowPictureProblem(bytes);
   if (problem.empty()) return true;
-  std::fprintf(stderr, "dramor-pack: %s: %s\n", path.c_str(), problem.c_str());
+  Say(path + ": " + problem);
   return false;
 }
 
@@ -50,30 +60,27 @@ int main(int argc, char** argv) {
   const std::string program_path = argv[first + 1];
   const int pictures = argc - first - 2;
   if (pictures > assets::kMaxPackedPictures) {
-    std::fprintf(stderr, "dramor-pack: %d pictures given, at most %d fit the trailer\n", pictures,
-                 assets::kMaxPackedPictures);
+    Say(std::to_string(pictures) + " pictures given, at most " + std::to_string(assets::kMaxPackedPictures) +
+        " fit the trailer");
     return 1;
   }
 
   std::vector<uint8_t> packed;
-  if (!ReadWhole(program_path, packed)) {
-    std::fprintf(stderr, "dramor-pack: cannot read %s\n", program_path.c_str());
-    return 1;
-  }
+  if (!Read(program_path, kMaxProgramBytes, packed)) return 1;
   assets::PackedTrailer trailer{};
+  // OUT may be EXECUTABLE itself (the build packs its program in place: all
+  // of it is in the output), never one of the pictures.
+  std::vector<std::string> picture_paths(argv + first + 2, argv + argc);
   for (int k = 0; k < pictures; ++k) {
-    const std::string path = argv[first + 2 + k];
+    const std::string& path = picture_paths[k];
     std::vector<uint8_t> picture;
-    if (!ReadWhole(path, picture)) {
-      std::fprintf(stderr, "dramor-pack: cannot read %s\n", path.c_str());
-      return 1;
-    }
+    if (!Read(path, kMaxPictureBytes, picture)) return 1;
     if (!CheckPicture(path, picture)) return 1;
     trailer.offsets[k].set(static_cast<int32_t>(packed.size()));
     packed.insert(packed.end(), picture.begin(), picture.end());
     // Slot positions are 32-bit signed.
     if (packed.size() > 0x7FFFFFFFu - sizeof trailer) {
-      std::fprintf(stderr, "dramor-pack: the packed file would exceed 2 GiB\n");
+      Say("the packed file would exceed 2 GiB");
       return 1;
     }
   }
@@ -85,9 +92,10 @@ int main(int argc, char** argv) {
   const auto* t = reinterpret_cast<const uint8_t*>(&trailer);
   packed.insert(packed.end(), t, t + sizeof trailer);
 
-  // The packed file is a program: executable by everyone, as the build's own.
-  if (const std::string reason = cli::WriteOutput(out_path, packed, 0755); !reason.empty()) {
-    std::fprintf(stderr, "dramor-pack: cannot write %s: %s\n", out_path.c_str(), reason.c_str());
+  // The packed file is a program: executable by everyone the umask allows,
+  // as the build's own.
+  if (const std::string reason = cli::WriteOutput(out_path, packed, 0755, picture_paths); !reason.empty()) {
+    Say("cannot write " + out_path + ": " + reason);
     return 1;
   }
   return 0;

@@ -6,20 +6,13 @@
 #include <cstring>
 
 #include "pc/host.h"
-#include "hosts/png/png_file.h"
 
 namespace record {
 
-bool WriteRawFrame(const std::string& path, const pc::Picture& picture) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(picture.pixels, 1, sizeof picture.pixels, f) == sizeof picture.pixels &&
-            std::fwrite(picture.dac, 1, sizeof picture.dac, f) == sizeof picture.dac;
-  return std::fclose(f) == 0 && ok;
-}
-
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
-  return png::WriteFile(path, png::EncodeRgb(rgb.data(), width, height));
+std::vector<uint8_t> RawFrame(const pc::Picture& picture) {
+  std::vector<uint8_t> bytes(picture.pixels, picture.pixels + sizeof picture.pixels);
+  bytes.insert(bytes.end(), picture.dac, picture.dac + sizeof picture.dac);
+  return bytes;
 }
 
 void WavWriter::Open(const std::string& path, int rate) {

@@ -11,9 +11,9 @@
 
 namespace record {
 
-// 64000 bytes of display memory, then 256 DAC entries of 6-bit red, green, blue.
-bool WriteRawFrame(const std::string& path, const pc::Picture& picture);
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
+// A raw frame file: 64000 bytes of display memory, then 256 DAC entries of
+// 6-bit red, green, blue.
+std::vector<uint8_t> RawFrame(const pc::Picture& picture);
 
 // A 16-bit stereo WAV file written as the samples come. A file gets its
 // sizes in the header at the end; a pipe or standard output ("-") gets the

@@ -15,9 +15,11 @@
 
 #include "command_line.h"
 #include "image_files.h"
-#include "music/driver_files.h"
 #include "outputs.h"
+#include "hosts/common/output_files.h"
+#include "hosts/common/show_files.h"
 #include "hosts/picture/colours.h"
+#include "hosts/png/png_file.h"
 #include "pc/host.h"
 #include "hosts/virtual/virtual_host.h"
 #include "progress.h"
@@ -102,35 +104,6 @@ std::string DefaultProgram() {
   return ::stat(shipped.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? shipped : "";
 }
 
-// Two names for one file: the same file when it exists, else the same path.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
-  std::error_code ea, eb;
-  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea);
-  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
-  return !ea && !eb && ca == cb;
-}
-
-// The files the show reads, wherever it would find them.
-std::vector<std::string> ShowInputs(const Request& r) {
-  std::vector<std::string> inputs;
-  std::vector<std::string> names = {"fnt.dat",   "i01.das",    "g01.das",  "pic.dat",
-                                    "intro.GDM", "resten.GDM", "blaha.GDM"};
-  for (int16_t card = 0;; ++card) {
-    const std::string driver = music::DriverFileFor(card);
-    if (driver.empty()) break;
-    names.push_back(driver);
-  }
-  for (const std::string& name : names) {
-    if (auto path = pc::FindDataFile(name)) inputs.push_back(*path);
-  }
-  inputs.push_back(r.options.program.empty() ? pc::ExecutablePath() : r.options.program);
-  return inputs;
-}
-
 // Output paths that would overwrite each other or a file the show reads are
 // refused before anything is written.
 void RefuseCollisions(const Request& r) {
@@ -143,19 +116,18 @@ void RefuseCollisions(const Request& r) {
   if (!r.wav_path.empty() && r.wav_path != "-") outputs.push_back({"--wav", r.wav_path});
   if (!r.video_path.empty()) outputs.push_back({"--video", r.video_path});
   if (!r.frames_dir.empty()) outputs.push_back({"--frames-dir", r.frames_dir});
+  const std::vector<std::string> inputs = hostcommon::ShowFiles(show::DataFiles(), r.options.program);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (SameFile(outputs[i].path, outputs[j].path)) {
+      if (hostcommon::SameFile(outputs[i].path, outputs[j].path)) {
         record::Fail(std::string(outputs[i].option) + " and " + outputs[j].option + " name the same file " +
                      outputs[j].path);
       }
     }
-    for (const std::string& input : ShowInputs(r)) {
-      // Devices and pipes are written in place and read by nobody here.
-      if (!record::WrittenInPlace(outputs[i].path) && SameFile(outputs[i].path, input)) {
-        record::Fail(std::string(outputs[i].option) + " " + outputs[i].path + " is " + input +
-                     ", a file the show reads");
-      }
+    // Devices and pipes are written in place and read by nobody here.
+    if (const std::string* input = hostcommon::OverwrittenInput(outputs[i].path, inputs)) {
+      record::Fail(std::string(outputs[i].option) + " " + outputs[i].path + " is " + *input +
+                   ", a file the show reads");
     }
   }
 }
@@ -284,13 +256,12 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n),
                     r.png ? "png" : "raw");
       const std::string path = r.frames_dir + name;
-      const std::string temporary = record::MakeTemporary(path, "");
-      const bool ok = !temporary.empty() &&
-                      (r.png ? record::WritePng(temporary, picture::PictureToRgb(snapshot), pc::kScreenWidth,
-                                                pc::kScreenHeight)
-                             : record::WriteRawFrame(temporary, snapshot)) &&
-                      record::Keep(temporary, path);
-      if (!ok) record::FailWriting(path);
+      const std::vector<uint8_t> bytes =
+          r.png ? png::EncodeRgb(picture::PictureToRgb(snapshot).data(), pc::kScreenWidth, pc::kScreenHeight)
+                : record::RawFrame(snapshot);
+      // Only the folder's own names are written: a link planted among them
+      // is replaced, never followed.
+      if (!record::WriteAsName(path, bytes)) record::FailWriting(path);
     };
   }
 

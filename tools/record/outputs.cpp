@@ -92,9 +92,7 @@ void FailWriting(const std::string& path) {
 
 void InstallSignalHandlers() {
   // The mode a new file would get from the user's umask (mkstemp gives 0600).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  file_mode = 0666 & ~mask;
+  file_mode = hostcommon::CreationMode(0666);
   struct sigaction action = {};
   action.sa_handler = OnSignal;
   sigfillset(&action.sa_mask);
@@ -106,25 +104,65 @@ void OnFailure(void (*before_message)()) { before_failure_message = before_messa
 
 void SetChild(pid_t pid) { child = pid; }
 
-std::string MakeTemporary(const std::string& path, const std::string& suffix) {
+namespace {
+
+// MakeTemporary's file, left open: `name` gets its path.
+int CreateTemporary(const std::string& path, const std::string& suffix, std::string& name) {
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
   if (dir.empty()) dir = ".";
-  std::string name = (dir / ".dramor-record-XXXXXX").string() + suffix;
+  name = (dir / ".dramor-record-XXXXXX").string() + suffix;
   // No signal between the file's birth and its tracking, or it would stay.
   sigset_t all, old;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &old);
+  // mkstemps creates the file afresh (O_EXCL): it never opens through a link.
   const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
   const int saved = errno;
   if (fd >= 0) Track(name);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
     errno = saved;
-    return "";
+    return -1;
   }
   ::fchmod(fd, file_mode);
+  return fd;
+}
+
+}  // namespace
+
+std::string MakeTemporary(const std::string& path, const std::string& suffix) {
+  std::string name;
+  const int fd = CreateTemporary(path, suffix, name);
+  if (fd < 0) return "";
   ::close(fd);
   return name;
+}
+
+bool WriteAsName(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string temporary;
+  const int fd = CreateTemporary(path, "", temporary);
+  if (fd < 0) return false;
+  int error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  // The name itself is replaced: rename never follows a link it replaces.
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) {
+    Untrack(temporary);
+    return true;
+  }
+  Remove(temporary);
+  errno = error;
+  return false;
 }
 
 bool Keep(const std::string& temporary, const std::string& path) {
@@ -138,11 +176,6 @@ bool Keep(const std::string& temporary, const std::string& path) {
 void Remove(const std::string& temporary) {
   ::unlink(temporary.c_str());
   Untrack(temporary);
-}
-
-bool WrittenInPlace(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 void OutputFile::Open(const std::string& path, bool allow_stdout) {

@@ -7,8 +7,12 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "hosts/common/output_files.h"
 
 namespace record {
 
@@ -33,8 +37,15 @@ void SetChild(pid_t pid);
 // early end until Keep or Remove; its name ends in `suffix`. "" with errno
 // set when the folder does not take a file.
 std::string MakeTemporary(const std::string& path, const std::string& suffix);
-// Renames a temporary onto `path` (false with errno set) and stops tracking it.
+// Renames a temporary onto `path` (false with errno set) and stops tracking
+// it. A link at `path` to a regular file stays, and the file it names is
+// replaced.
 bool Keep(const std::string& temporary, const std::string& path);
+// Writes `bytes` whole under the name `path`: into a temporary made afresh
+// in its folder and renamed onto the name itself, so that whatever had the
+// name (a link planted there among them) is replaced, and nothing outside
+// the folder is ever written. False with errno set; no temporary is left.
+bool WriteAsName(const std::string& path, const std::vector<uint8_t>& bytes);
 // Removes a temporary now.
 void Remove(const std::string& temporary);
 
@@ -59,6 +70,6 @@ class OutputFile {
 
 // Whether an existing `path` is written in place (a pipe, a device, a
 // socket) rather than replaced.
-bool WrittenInPlace(const std::string& path);
+using hostcommon::WrittenInPlace;
 
 }  // namespace record

@@ -18,14 +18,16 @@
 #include "hosts/common/messages.h"
 #include "hosts/common/recorder_hint.h"
 #include "hosts/common/show_clock.h"
+#include "hosts/common/show_files.h"
+#include "hosts/common/trace_file.h"
 
 namespace sdlhost {
 namespace {
 
 int64_t start_time_of_day = 0;
 // DRAMOR_TRACE names a file for the event trace; written by the show's
-// thread only, flushed per line so that a watcher sees each event at once.
-std::FILE* trace_file = nullptr;
+// thread only.
+hostcommon::TraceFile trace;
 // Written after each key goes down, so that a show asleep until its next
 // retrace wakes for the key; made before the show's thread starts.
 int key_wake = -1;
@@ -36,9 +38,7 @@ void StartClock() {
   hostcommon::TheShowClock().Start();
   start_time_of_day = hostcommon::LocalTimeOfDayNs();
   key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0') {
-    trace_file = std::fopen(path, "w");
-  }
+  trace.Open(std::getenv("DRAMOR_TRACE"), hostcommon::ShowFiles(show::DataFiles()));
 }
 
 void WakeForKey() {
@@ -80,12 +80,7 @@ void VideoModeChanged(uint8_t mode) {
   pc::Exit(1);
 }
 
-void TraceLine(std::string_view line) {
-  if (sdlhost::trace_file == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), sdlhost::trace_file);
-  std::fputc('\n', sdlhost::trace_file);
-  std::fflush(sdlhost::trace_file);
-}
+void TraceLine(std::string_view line) { sdlhost::trace.Line(line); }
 
 int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
 

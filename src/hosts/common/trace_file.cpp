@@ -1,0 +1,60 @@
+#include "hosts/common/trace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "hosts/common/messages.h"
+#include "hosts/common/output_files.h"
+#include "hosts/common/printable.h"
+
+namespace hostcommon {
+
+void TraceFile::Refuse(const std::string& why) {
+  Message("DRAMOR_TRACE=\"" + Printable(path_) + "\" " + why + "; no trace is kept");
+}
+
+void TraceFile::Open(const char* path, const std::vector<std::string>& inputs) {
+  if (path == nullptr || *path == '\0') return;
+  path_ = path;
+  if (const std::string* input = OverwrittenInput(path_, inputs)) {
+    Refuse("is " + Printable(*input) + ", a file the show reads");
+    return;
+  }
+  // O_NONBLOCK: a pipe without a reader fails (ENXIO) instead of holding the
+  // start, and a Ctrl+C, until one comes. A regular file ignores it.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    Refuse(errno == ENXIO ? std::string("is a pipe that no program reads")
+                          : std::string("cannot be written (") + std::strerror(errno) + ")");
+    return;
+  }
+  // Once open, a reader that is slow holds the show as a slow terminal
+  // would, rather than losing lines.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+}
+
+void TraceFile::Line(std::string_view line) {
+  if (fd_ < 0) return;
+  buffer_.assign(line);
+  buffer_ += '\n';
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      ::close(fd_);
+      fd_ = -1;
+      Message("the trace to \"" + Printable(path_) + "\" stopped: " + std::strerror(error));
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace hostcommon
