@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "pc/host.h"
 #include "hosts/picture/layout.h"
@@ -88,6 +90,48 @@ TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
               std::string::npos)
         << run.err;
   }
+}
+
+// A trace file that cannot be kept is said in one line before anything
+// else, and the show goes on without it: nothing is made or replaced, and a
+// pipe that no program reads holds nothing up (the run still ends at the
+// missing display).
+TEST(NoDisplay, ATraceThatCannotBeKeptIsOneLine) {
+  // The current folder, where the show looks for its files first.
+  const testing_support::ScratchFolder scratch("sdl-trace-checks");
+  const std::string& dir = scratch.path();
+  std::filesystem::create_directory(dir + "/folder");
+  const std::string font = ReadFile(DRAMOR_SOURCE_DIR "/data/fnt.dat");
+  {
+    std::ofstream out(dir + "/fnt.dat", std::ios::binary);
+    out << font;
+  }
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string trace, line;
+  };
+  const Case cases[] = {
+      {"folder", "DRAMOR_TRACE=\"folder\" cannot be written (Is a directory); no trace is kept"},
+      {"none/trace",
+       "DRAMOR_TRACE=\"none/trace\" cannot be written (No such file or directory); no trace is kept"},
+      {"/dev/full",
+       "DRAMOR_TRACE=\"/dev/full\" cannot be written (No space left on device); no trace is kept"},
+      {"fnt.dat", "DRAMOR_TRACE=\"fnt.dat\" is ./fnt.dat, a file the show reads; no trace is kept"},
+      {"pipe", "DRAMOR_TRACE=\"pipe\" is a pipe that no program reads; no trace is kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    std::vector<std::string> env = kNoDisplay;
+    env.push_back("DRAMOR_TRACE=" + c.trace);
+    const auto run = RunWithoutDisplay({"nosound"}, dir, env);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("dramor: " + c.line + "\ndramor: no display to open a window on ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  }
+  EXPECT_EQ(ReadFile(dir + "/fnt.dat"), font);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
 }
 
 // The recorder's start time that makes DOS read the same time of day as the

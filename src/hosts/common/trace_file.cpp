@@ -50,11 +50,13 @@ void TraceFile::Line(std::string_view line) {
       const int error = n < 0 ? errno : EIO;
       ::close(fd_);
       fd_ = -1;
-      Message("the trace to \"" + Printable(path_) + "\" stopped: " + std::strerror(error));
+      Message("DRAMOR_TRACE=\"" + Printable(path_) + "\" cannot be written (" + std::strerror(error) + "); " +
+              (written_ ? "the trace ends here" : "no trace is kept"));
       return;
     }
     done += static_cast<std::size_t>(n);
   }
+  written_ = true;
 }
 
 }  // namespace hostcommon

@@ -26,6 +26,7 @@ class TraceFile {
   void Refuse(const std::string& why);
 
   int fd_ = -1;
+  bool written_ = false;  // a line reached the file
   std::string path_;
   std::string buffer_;
 };
