@@ -88,4 +88,23 @@ TEST(WindowLayout, OpensAtThreeTimesOrTheLargestMultipleThatFits) {
   for (const Case& c : cases) EXPECT_EQ(picture::InitialWindowScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
 }
 
+// A size asked for (DRAMOR_WINDOW) is kept within the usable screen, side by
+// side; none asked for is the usual whole multiple.
+TEST(WindowLayout, AnAskedSizeIsCutToTheScreen) {
+  struct Case {
+    int asked_w, asked_h, usable_w, usable_h, w, h;
+  };
+  const Case cases[] = {
+      {800, 500, 1280, 1024, 800, 500},     {16384, 16384, 1280, 1024, 1280, 1024},
+      {2000, 600, 1280, 1024, 1280, 600},   {640, 4000, 1280, 1024, 640, 1024},
+      {1280, 1024, 1280, 1024, 1280, 1024}, {0, 0, 1280, 1024, 960, 720},
+      {0, 0, 800, 600, 640, 480},
+  };
+  for (const Case& c : cases) {
+    const picture::Size got = picture::FirstWindowSize(c.asked_w, c.asked_h, c.usable_w, c.usable_h);
+    EXPECT_EQ(got.width, c.w) << c.asked_w << "x" << c.asked_h << " on " << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(got.height, c.h) << c.asked_w << "x" << c.asked_h << " on " << c.usable_w << "x" << c.usable_h;
+  }
+}
+
 }  // namespace

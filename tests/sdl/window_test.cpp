@@ -757,6 +757,23 @@ TEST_F(SettingsWindowTest, OpensAtTheChosenSizeWithWholePixels) {
   ExpectEndThroughTheExitScreen();
 }
 
+// A size larger than the screen (1024 x 768 here) opens a window no larger
+// than the screen.
+class HugeWindowTest : public WindowTest {
+ protected:
+  std::vector<std::string> MoreEnvironment() const override { return {"DRAMOR_WINDOW=16384x16384"}; }
+};
+
+TEST_F(HugeWindowTest, IsCutToTheScreen) {
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  EXPECT_LE(window.width, 1024);
+  EXPECT_LE(window.height, 768);
+  EXPECT_GT(window.width, 960) << "as large as the screen allows";
+  ::kill(child_.Pid(), SIGINT);
+  ExpectEndThroughTheExitScreen();
+}
+
 // A paused machine takes no keys: an Esc typed during the pause is not read
 // by the title's next hold, which would end the show.
 TEST_F(WindowTest, KeysTypedWhilePausedDoNotReachTheShow) {

@@ -1,5 +1,7 @@
 #include "hosts/common/settings.h"
 
+#include "hosts/common/printable.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -15,8 +17,9 @@ bool ParseSide(std::string_view text, int& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= kMinSide && out <= kMaxSide;
 }
 
+// The value as the user gave it, but never a control byte to the terminal.
 std::string Quoted(const char* name, std::string_view value) {
-  return std::string(name) + "=\"" + std::string(value) + "\"";
+  return std::string(name) + "=\"" + Printable(value) + "\"";
 }
 
 Settings the_settings;

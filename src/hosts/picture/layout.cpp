@@ -65,6 +65,14 @@ int InitialWindowScale(int usable_width, int usable_height) {
   return std::clamp(fits, 1, 3);
 }
 
+Size FirstWindowSize(int asked_width, int asked_height, int usable_width, int usable_height) {
+  if (asked_width <= 0 || asked_height <= 0) {
+    const int scale = InitialWindowScale(usable_width, usable_height);
+    return {scale * kShownWidth, scale * kShownHeight};
+  }
+  return {std::min(asked_width, usable_width), std::min(asked_height, usable_height)};
+}
+
 bool Contains(const Rect& rect, int x, int y) {
   return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
 }

@@ -43,6 +43,14 @@ Layout LayoutFor(int drawable_width, int drawable_height, Scaling scaling = Scal
 // multiple of 320 x 240 that fits a smaller screen (at least 1).
 int InitialWindowScale(int usable_width, int usable_height);
 
+// The window's first size: the size asked for (0 x 0 for none), each side
+// cut to the usable screen's, so that no window opens larger than the
+// screen it is on; else 320 x 240 times InitialWindowScale.
+struct Size {
+  int width = 0, height = 0;
+};
+Size FirstWindowSize(int asked_width, int asked_height, int usable_width, int usable_height);
+
 // Whether a drawable pixel lies on the picture (the pointer is hidden there).
 bool Contains(const Rect& rect, int x, int y);
 

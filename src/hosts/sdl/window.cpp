@@ -109,13 +109,12 @@ bool Window::Open(std::string& error) {
   }
   SDL_Rect usable{0, 0, 3 * picture::kShownWidth, 3 * picture::kShownHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const int scale = picture::InitialWindowScale(usable.w, usable.h);
   const hostcommon::Settings& settings = hostcommon::TheSettings();
-  const int width = settings.width ? settings.width : scale * picture::kShownWidth;
-  const int height = settings.height ? settings.height : scale * picture::kShownHeight;
-  window_ = SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                 (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  const picture::Size size = picture::FirstWindowSize(settings.width, settings.height, usable.w, usable.h);
+  window_ =
+      SDL_CreateWindow("dramor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                           (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ != nullptr) presenter_ = ChoosePresenter(window_, error);
   if (presenter_ == nullptr) {
     if (error.empty()) error = std::string("cannot open a window (") + SDL_GetError() + ")";
