@@ -455,6 +455,59 @@ TEST(RecorderOutputs, FramesReplaceLinksPlantedInTheirFolder) {
   fs::remove(elsewhere);
 }
 
+// The recorder run from a folder whose path is longer than the system tells
+// a program of its own path (4095 bytes): it runs as one without a dramor
+// beside it, on the data files of the current folder, and writes its trace.
+TEST(RecorderOutputs, ALongOwnPathStillRecords) {
+  const std::string dir = testing_support::MakeScratchDir("record_outputs/long_path");
+  // Made a step at a time from a descriptor: no single path names it whole.
+  int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  const std::string step(250, 'd');
+  std::size_t length = dir.size();
+  while (length <= 4200) {
+    ASSERT_EQ(::mkdirat(at, step.c_str(), 0755), 0) << std::strerror(errno);
+    const int next = ::openat(at, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    length += 1 + step.size();
+  }
+  const std::vector<std::string> files = {"fnt.dat",   "i01.das",    "g01.das",  "pic.dat",
+                                          "intro.GDM", "resten.GDM", "blaha.GDM"};
+  ASSERT_EQ(::linkat(AT_FDCWD, kRecorder.c_str(), at, "dramor-record", 0), 0) << std::strerror(errno);
+  for (const std::string& f : files) {
+    const std::string from = std::string(DRAMOR_BINARY_DIR) + "/" + f;
+    ASSERT_EQ(::linkat(AT_FDCWD, from.c_str(), at, f.c_str(), 0), 0) << f << ": " << std::strerror(errno);
+  }
+  const std::string err = dir + "/err.txt";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null < 0 || e < 0 || ::fchdir(at) != 0) ::_exit(126);
+    ::dup2(null, 1);
+    ::dup2(e, 2);
+    ::execl("./dramor-record", "dramor-record", "--trace", "trace.txt", "--keys", "100:esc", "nosound",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << ": " << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(err);
+  EXPECT_EQ(ReadFile(err), "");
+  const int trace = ::openat(at, "trace.txt", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(trace, 0);
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(trace, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(trace);
+  ::close(at);
+  EXPECT_NE(text.find(" Exit 0"), std::string::npos) << text.substr(0, 200);
+}
+
 // The recorder on a terminal (a pseudo-terminal for all three streams):
 // what the terminal received, and the exit code.
 std::pair<std::string, int> OnATerminal(const std::string& dir, const std::vector<std::string>& args) {

@@ -4,12 +4,18 @@
 
 namespace hostcommon {
 
+std::string ProgramFile(const std::string& program) {
+  if (!program.empty()) return program;
+  const std::string self = pc::ExecutablePath();
+  return self.empty() ? "/proc/self/exe" : self;
+}
+
 std::vector<std::string> ShowFiles(const std::vector<std::string>& names, const std::string& program) {
   std::vector<std::string> files;
   for (const std::string& name : names) {
     if (auto path = pc::FindDataFile(name)) files.push_back(*path);
   }
-  files.push_back(program.empty() ? pc::ExecutablePath() : program);
+  files.push_back(ProgramFile(program));
   return files;
 }
 

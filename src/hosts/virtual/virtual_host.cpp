@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "hosts/common/show_files.h"
+
 namespace vhost {
 namespace {
 
@@ -129,10 +131,7 @@ void TraceLine(std::string_view line) {
 
 int64_t StartTimeOfDay() { return vhost::state.options->start_time_of_day_ns; }
 
-std::string ProgramPath() {
-  const std::string& p = vhost::state.options->program;
-  return p.empty() ? pc::ExecutablePath() : p;
-}
+std::string ProgramPath() { return hostcommon::ProgramFile(vhost::state.options->program); }
 
 bool AudioOpen() {
   vhost::state.audio_opened = true;
