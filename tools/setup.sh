@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tools/setup.sh [show|all]: installs the Debian packages that are missing,
 # then configures and builds into build/. "show" (used by ./run) installs only
-# what the programs need and builds only the show; "all" (the default, used by
-# ./run-tests) adds what the tests, benchmarks and fuzz targets need and builds
-# everything.
+# what the programs need and builds the show and its recorder (which the show
+# names when there is no display; its --video needs ffmpeg, which is left to
+# the user); "all" (the default, used by ./run-tests) adds what the tests,
+# benchmarks and fuzz targets need and builds everything.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 what="${1:-all}"
@@ -40,7 +41,7 @@ if [ "$what" = all ]; then
   configure+=(-DDRAMOR_BUILD_TESTS=ON)
 else
   [ -f "$top/build/CMakeCache.txt" ] || configure+=(-DDRAMOR_BUILD_TESTS=OFF)
-  targets=(--target dramor)
+  targets=(--target dramor dramor-record)
 fi
 
 # The build speaks only when it fails, so that the show starts clean.

@@ -215,4 +215,22 @@ TEST(RecorderHint, NamesTheRecorderByAPathThatWorksFromTheCurrentFolder) {
   EXPECT_EQ(hostcommon::RecorderCommand(other, other, path_dir), "dramor-record");
 }
 
+// The hint names the video's encoder when the PATH has none: the recorder
+// is built beside the show, ffmpeg is the user's to install.
+TEST(RecorderHint, SaysTheVideoNeedsFfmpegWhenThePathHasNone) {
+  namespace fs = std::filesystem;
+  const std::string dir = testing_support::MakeScratchDir("recorder_hint_ffmpeg");
+  const std::string bin = dir + "/build", tools = dir + "/tools";
+  fs::create_directories(bin);
+  fs::create_directories(tools);
+  for (const std::string& file : {bin + "/dramor-record", tools + "/ffmpeg"}) {
+    std::ofstream(file) << "#!/bin/sh\n";
+    ::chmod(file.c_str(), 0755);
+  }
+  EXPECT_EQ(hostcommon::RecorderHint(bin, dir, "/nonexistent", "nosound"),
+            "record the show instead: build/dramor-record --video FILE nosound (the video needs ffmpeg)");
+  EXPECT_EQ(hostcommon::RecorderHint(bin, dir, "/nonexistent:" + tools, "sb16"),
+            "record the show instead: build/dramor-record --video FILE sb16");
+}
+
 }  // namespace

@@ -90,6 +90,16 @@ TEST(NoDisplay, SaysSoInOneLineAndNamesTheRecorder) {
               std::string::npos)
         << run.err;
   }
+  // Without ffmpeg the hint says that the video needs it.
+  const std::string dir = testing_support::MakeScratchDir("sdl-nodisplay-noffmpeg");
+  std::vector<std::string> env = kNoDisplay;
+  env.push_back("PATH=/nonexistent");
+  const auto run = RunWithoutDisplay({"nosound"}, dir, env);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(
+                "; record the show instead: ./dramor-record --video FILE nosound (the video needs ffmpeg)\n"),
+            std::string::npos)
+      << run.err;
 }
 
 // A trace file that cannot be kept is said in one line before anything

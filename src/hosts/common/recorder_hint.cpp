@@ -17,15 +17,15 @@ bool Runnable(const fs::path& file) {
   return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
 }
 
-// The file that running `dramor-record` from a shell would start; empty for none.
-fs::path FoundOnPath(const std::string& path) {
+// The file that running `name` from a shell would start; empty for none.
+fs::path FoundOnPath(const std::string& path, const char* name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = path.find(':', start);
     const std::string dir =
         path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     // An empty entry is the current folder, as the shell reads it.
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / kRecorder;
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
     if (Runnable(candidate)) return candidate;
     if (colon == std::string::npos) return {};
     start = colon + 1;
@@ -41,7 +41,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 std::string RecorderCommand(const std::string& program_dir, const std::string& cwd, const std::string& path) {
   const fs::path beside = fs::path(program_dir) / kRecorder;
-  const fs::path on_path = FoundOnPath(path);
+  const fs::path on_path = FoundOnPath(path, kRecorder);
   if (!Runnable(beside) || (!on_path.empty() && SameFile(on_path, beside))) return kRecorder;
   const fs::path relative = beside.lexically_relative(cwd);
   if (!relative.empty() && *relative.begin() != "..") {
@@ -52,13 +52,39 @@ std::string RecorderCommand(const std::string& program_dir, const std::string& c
   return beside.string();
 }
 
-std::string RecorderCommand() {
+namespace {
+
+// The running program's folder, the current folder and $PATH; false when
+// the system does not tell the first two.
+bool RunningPlaces(std::string& program_dir, std::string& cwd, std::string& path) {
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path cwd = fs::current_path(ec);
-  const char* path = std::getenv("PATH");
-  if (program.empty() || cwd.empty()) return kRecorder;
-  return RecorderCommand(program.parent_path().string(), cwd.string(), path ? path : "");
+  const fs::path current = fs::current_path(ec);
+  const char* p = std::getenv("PATH");
+  path = p ? p : "";
+  if (program.empty() || current.empty()) return false;
+  program_dir = program.parent_path().string();
+  cwd = current.string();
+  return true;
+}
+
+}  // namespace
+
+std::string RecorderCommand() {
+  std::string program_dir, cwd, path;
+  return RunningPlaces(program_dir, cwd, path) ? RecorderCommand(program_dir, cwd, path) : kRecorder;
+}
+
+std::string RecorderHint(const std::string& program_dir, const std::string& cwd, const std::string& path,
+                         const std::string& words) {
+  return "record the show instead: " + RecorderCommand(program_dir, cwd, path) + " --video FILE " + words +
+         (FoundOnPath(path, "ffmpeg").empty() ? " (the video needs ffmpeg)" : "");
+}
+
+std::string RecorderHint(const std::string& words) {
+  std::string program_dir, cwd, path;
+  if (!RunningPlaces(program_dir, cwd, path)) program_dir = cwd = "/nonexistent";
+  return RecorderHint(program_dir, cwd, path, words);
 }
 
 }  // namespace hostcommon

@@ -1,5 +1,5 @@
 // How the no-display hint names the recorder: by a command that works from
-// where the user is.
+// where the user is, and what it needs besides.
 #pragma once
 
 #include <string>
@@ -15,5 +15,14 @@ std::string RecorderCommand(const std::string& program_dir, const std::string& c
 
 // The same for the running program.
 std::string RecorderCommand();
+
+// "record the show instead: RECORDER --video FILE WORDS", and when the PATH
+// has no ffmpeg, which the video needs, " (the video needs ffmpeg)". words
+// are the show's command-line words.
+std::string RecorderHint(const std::string& program_dir, const std::string& cwd, const std::string& path,
+                         const std::string& words);
+
+// The same for the running program.
+std::string RecorderHint(const std::string& words);
 
 }  // namespace hostcommon

@@ -75,8 +75,8 @@ void VideoModeChanged(uint8_t mode) {
   if (sdlhost::OpenWindow(error)) return;
   // Asked to end while the window was opening: the exit screen, as in a wait.
   if (pc::AbortRequested()) pc::CheckAbortRequest();
-  WriteMessage("dramor: " + error + "; record the show instead: " + hostcommon::RecorderCommand() +
-               " --video FILE " + (pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
+  WriteMessage("dramor: " + error + "; " +
+               hostcommon::RecorderHint(pc::CommandLine().empty() ? "WORD" : pc::CommandLine()));
   pc::Exit(1);
 }
 
