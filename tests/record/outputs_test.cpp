@@ -183,6 +183,13 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
        1,
        "cannot write none/x.wav: No such file or directory",
        {}},
+      // A name's control bytes are written out, never sent to the terminal.
+      {"wav_named_with_control_bytes",
+       {},
+       {"--wav", "none\x1b[2J/x.wav", "nosound"},
+       1,
+       "cannot write none\\x1B[2J/x.wav: No such file or directory",
+       {}},
       {"video_in_a_missing_folder",
        {},
        {"--video", "none/x.mp4", "nosound"},

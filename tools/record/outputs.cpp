@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hosts/common/printable.h"
+
 namespace record {
 namespace {
 
@@ -82,7 +84,9 @@ void Fail(const std::string& message) {
   StopChildAndRemoveTemporaries();
   std::fflush(stdout);
   if (before_failure_message) before_failure_message();
-  std::fprintf(stderr, "dramor-record: %s\n", message.c_str());
+  // Names the user gave are in the message: none of their bytes reaches the
+  // terminal as a control.
+  std::fprintf(stderr, "dramor-record: %s\n", hostcommon::Printable(message).c_str());
   ::_exit(1);
 }
 
