@@ -504,7 +504,8 @@ TEST(RecorderOutputs, ALongOwnPathStillRecords) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << ": " << ReadFile(err);
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(err);
-  EXPECT_EQ(ReadFile(err), "");
+  // (A sanitizer's own warning that it cannot name the program may be there.)
+  EXPECT_EQ(ReadFile(err).find("dramor-record:"), std::string::npos) << ReadFile(err);
   const int trace = ::openat(at, "trace.txt", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(trace, 0);
   std::string text;
