@@ -34,9 +34,13 @@ TEST(Printable, ControlBytesAreWrittenOutAndTextStays) {
       {"\xc0\xaf", "\\xC0\\xAF"},           // an overlong '/'
       {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate
       {"\xe6\x97", "\\xE6\\x97"},           // cut short
-      {"back\\slash", "back\\\\slash"},     // told apart from a written-out byte
+      {"back\\slash", "back\\slash"},
   };
-  for (const Case& c : cases) EXPECT_EQ(hostcommon::Printable(c.text), c.shown) << c.shown;
+  for (const Case& c : cases) {
+    EXPECT_EQ(hostcommon::Printable(c.text), c.shown) << c.shown;
+    // Twice is once: a line may be made printable on each layer it passes.
+    EXPECT_EQ(hostcommon::Printable(c.shown), c.shown) << c.shown;
+  }
 }
 
 std::map<std::string, std::string> environment;

@@ -195,4 +195,14 @@ TEST(PackedProgram, CarriesThePictureWhenPicDatIsMissing) {
   EXPECT_EQ(r.out, faults::LogoText());
 }
 
+// What the no-music line echoes of a damaged driver file reaches the
+// terminal with its control bytes written out.
+TEST(DriverFileLine, WritesOutTheControlBytesItEchoes) {
+  const ShowFolder folder("driver-control-bytes");
+  std::ofstream(folder.File("sb16.mse"), std::ios::trunc) << "dramor sound driver 1\n\x1b[2Jbogus 1\n";
+  const auto r = folder.Record({"--keys", "100:esc", "sb16"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "dramor: no music: driver file \"sb16.mse\" line 2: unknown key \"\\x1B[2Jbogus\"\n");
+}
+
 }  // namespace

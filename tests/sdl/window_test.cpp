@@ -128,6 +128,9 @@ TEST(NoDisplay, ATraceThatCannotBeKeptIsOneLine) {
        "DRAMOR_TRACE=\"/dev/full\" cannot be written (No space left on device); no trace is kept"},
       {"fnt.dat", "DRAMOR_TRACE=\"fnt.dat\" is ./fnt.dat, a file the show reads; no trace is kept"},
       {"pipe", "DRAMOR_TRACE=\"pipe\" is a pipe that no program reads; no trace is kept"},
+      // The name's control bytes are written out.
+      {"none\x1b[2J/trace",
+       "DRAMOR_TRACE=\"none\\x1B[2J/trace\" cannot be written (No such file or directory); no trace is kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/printable.h"
 #include "pc/host.h"
 
 namespace hostcommon {
@@ -19,8 +20,10 @@ bool held = false;      // the picture owns the terminal: nothing is written
 
 void SayLine(std::string_view line) {
   std::lock_guard lock(mutex);
-  said.emplace_back(line);
-  if (!held) pc::terminal::Message(line);
+  // A line may carry bytes of a file or a setting (a driver file's unknown
+  // key): none of them reaches the terminal as a control.
+  said.push_back(Printable(line));
+  if (!held) pc::terminal::Message(said.back());
 }
 
 void Message(std::string_view text) { SayLine("dramor: " + std::string(text)); }

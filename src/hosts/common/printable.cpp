@@ -45,10 +45,7 @@ std::string Printable(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<uint8_t>(text[i]);
-    if (c == '\\') {
-      shown += "\\\\";
-      ++i;
-    } else if (c >= 0x20 && c < 0x7F) {
+    if (c >= 0x20 && c < 0x7F) {
       shown += static_cast<char>(c);
       ++i;
     } else if (const std::size_t length = c >= 0x80 ? Utf8Length(text, i) : 0; length > 0) {

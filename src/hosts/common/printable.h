@@ -9,9 +9,10 @@
 namespace hostcommon {
 
 // `text` with every control character (C0, DEL and C1, raw or UTF-8
-// encoded) and every byte that is not part of valid UTF-8 written as \xHH,
-// and a backslash as \\, so that what is shown tells the bytes apart.
-// Printable UTF-8 stays as it is.
+// encoded) and every byte that is not part of valid UTF-8 written as \xHH;
+// printable UTF-8 (a backslash too) stays as it is, so that a line made
+// printable once is the same made printable again, wherever on its way to
+// the terminal that happens.
 std::string Printable(std::string_view text);
 
 }  // namespace hostcommon

@@ -9,19 +9,19 @@
 
 #include "hosts/common/messages.h"
 #include "hosts/common/output_files.h"
-#include "hosts/common/printable.h"
 
 namespace hostcommon {
 
+// Message writes out the control bytes of the name.
 void TraceFile::Refuse(const std::string& why) {
-  Message("DRAMOR_TRACE=\"" + Printable(path_) + "\" " + why + "; no trace is kept");
+  Message("DRAMOR_TRACE=\"" + path_ + "\" " + why + "; no trace is kept");
 }
 
 void TraceFile::Open(const char* path, const std::vector<std::string>& inputs) {
   if (path == nullptr || *path == '\0') return;
   path_ = path;
   if (const std::string* input = OverwrittenInput(path_, inputs)) {
-    Refuse("is " + Printable(*input) + ", a file the show reads");
+    Refuse("is " + *input + ", a file the show reads");
     return;
   }
   // O_NONBLOCK: a pipe without a reader fails (ENXIO) instead of holding the
@@ -50,7 +50,7 @@ void TraceFile::Line(std::string_view line) {
       const int error = n < 0 ? errno : EIO;
       ::close(fd_);
       fd_ = -1;
-      Message("DRAMOR_TRACE=\"" + Printable(path_) + "\" cannot be written (" + std::strerror(error) + "); " +
+      Message("DRAMOR_TRACE=\"" + path_ + "\" cannot be written (" + std::strerror(error) + "); " +
               (written_ ? "the trace ends here" : "no trace is kept"));
       return;
     }

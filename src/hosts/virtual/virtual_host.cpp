@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hosts/common/printable.h"
 #include "hosts/common/show_files.h"
 
 namespace vhost {
@@ -144,6 +145,8 @@ bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
 bool ClearText() { return pc::terminal::Clear(); }
 // The text goes out by write(2) as it is written: nothing waits in a buffer.
 bool FlushText() { return true; }
-void WriteMessage(std::string_view line) { pc::terminal::Message(line); }
+// A line may carry bytes of a file (a driver file's unknown key): none of
+// them reaches the terminal as a control.
+void WriteMessage(std::string_view line) { pc::terminal::Message(hostcommon::Printable(line)); }
 
 }  // namespace host
