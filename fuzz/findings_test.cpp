@@ -62,6 +62,9 @@ const Case kCases[] = {
     {"packed", &fuzz::PackedProgram, "no_trailer", 100},
     {"packed", &fuzz::PackedProgram, "negative_offsets", 100},
     {"packed", &fuzz::PackedProgram, "offsets_past_end", 100},
+    // The copy in a program's own section, used when no trailer ends the file.
+    {"packed", &fuzz::PackedProgram, "elf_section", 100},
+    {"packed", &fuzz::PackedProgram, "elf_section_past_end", 100},
     {"end_scroller", &fuzz::EndScroller, "long_line", 0},
     {"end_scroller", &fuzz::EndScroller, "empty", 0},
     {"end_scroller", &fuzz::EndScroller, "only_line_feeds", 0},
@@ -118,6 +121,18 @@ TEST(FuzzPackedProgram, ShowPictureDecodesAsThePlainFile) {
   ASSERT_EQ(fuzz::PcxPicture(plain.data(), plain.size()), 0);
   const std::vector<uint8_t> page(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
   const std::vector<uint8_t> packed = Corpus("packed", "show_picture");
+  screen::ClearPage(screen::EffectPage, 0);
+  EXPECT_EQ(fuzz::PackedProgram(packed.data(), packed.size()), 100);
+  EXPECT_EQ(std::vector<uint8_t>(screen::EffectPage, screen::EffectPage + screen::kPageBytes), page);
+}
+
+// A stripped program: the trailer at the end is gone, the copy in the
+// program's section holds the same picture.
+TEST(FuzzPackedProgram, SectionPictureDecodesAsThePlainFile) {
+  const std::vector<uint8_t> plain = Corpus("pcx", "pic.dat");
+  ASSERT_EQ(fuzz::PcxPicture(plain.data(), plain.size()), 0);
+  const std::vector<uint8_t> page(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
+  const std::vector<uint8_t> packed = Corpus("packed", "elf_section");
   screen::ClearPage(screen::EffectPage, 0);
   EXPECT_EQ(fuzz::PackedProgram(packed.data(), packed.size()), 100);
   EXPECT_EQ(std::vector<uint8_t>(screen::EffectPage, screen::EffectPage + screen::kPageBytes), page);

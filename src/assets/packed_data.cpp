@@ -1,11 +1,14 @@
 #include "assets/packed_data.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "assets/elf_section.h"
 #include "assets/packed_trailer.h"
 #include "assets/pcx_format.h"
 #include "pc/pc.h"
@@ -44,6 +47,26 @@ std::vector<uint8_t> TakeReadBuffer() {
   }
 }
 
+// A stripped program has lost the trailer at its end but keeps the copy in
+// its own section; the slots there count from the section's start, and the
+// pictures are then read from the program's file as from a packed one.
+void OpenPackedCopy(pc::File& file) {
+  const std::optional<FileSpan> copy = FindElfSection(file, kPackedSectionName);
+  if (!copy || copy->size < static_cast<int64_t>(sizeof(PackedTrailer))) return;
+  PackedTrailer trailer;
+  file.Seek(copy->offset + copy->size - static_cast<int64_t>(sizeof trailer));
+  if (file.Read(reinterpret_cast<uint8_t*>(&trailer), sizeof trailer) != sizeof trailer) return;
+  if (!HasPackerSignature(trailer)) return;
+  int32_t offsets[kPackedSlots];
+  for (int k = 0; k < kPackedSlots; ++k) {
+    const int64_t at = copy->offset + trailer.offsets[k].get();
+    if (at < 0 || at > INT32_MAX) return;
+    offsets[k] = static_cast<int32_t>(at);
+  }
+  std::memcpy(PackedData.PackedOffsets, offsets, sizeof offsets);
+  PackedData.PackedFound = true;
+}
+
 }  // namespace
 
 void SetPackedName(int k, const char* name) {
@@ -72,6 +95,7 @@ void OpenPackedData() {
       PackedData.PackedFound = true;
     }
   }
+  if (!PackedData.PackedFound) OpenPackedCopy(file);
   file.Close();
 }
 

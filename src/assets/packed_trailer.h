@@ -22,6 +22,13 @@ struct PackedTrailer {
 };
 static_assert(sizeof(PackedTrailer) == 144);
 
+// The build gives the shipped program a second copy of its packed data, in an
+// allocated section of this name: the pictures and a trailer whose slots
+// count from the section's first byte. Every strip keeps it, while the
+// trailer at the file's end goes with the first section strip drops.
+#define DRAMOR_PACKED_SECTION ".dramor.packed"
+inline constexpr std::string_view kPackedSectionName = DRAMOR_PACKED_SECTION;
+
 // At most 24 pictures: the slot after the last picture holds its end.
 inline constexpr int kMaxPackedPictures = kPackedSlots - 1;
 

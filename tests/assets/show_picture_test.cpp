@@ -92,4 +92,57 @@ TEST(ShowPicture, PackedModeShowsThePictureInsideTheProgram) {
   EXPECT_TRUE(PictureOnScreen(dir, dir / "plain-program") == AsShown(ReadBytes(dir / "pic.dat")));
 }
 
+// A user's picture packed into a copy of the shipped program (which also
+// carries the shipped picture in its section): the trailer at the end wins.
+TEST(ShowPicture, RepackedShippedProgramShowsTheNewPicture) {
+  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
+  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  ScratchFolder dir("show_repacked");
+  CopyTexts(dir);
+  const std::vector<uint8_t> pixels = PatternPage(3), palette = TestPalette(3);
+  WriteBytes(dir / "mine.pcx", pcx::EncodeShowPicture(pixels.data(), palette.data()));
+  const auto pack = testing_support::RunProgram(DRAMOR_BINARY_DIR "/dramor-pack",
+                                                {dir / "mine", packed, dir / "mine.pcx"}, dir.path());
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+  EXPECT_TRUE(PictureOnScreen(dir, dir / "mine") == AsShown(ReadBytes(dir / "mine.pcx")));
+}
+
+// What distributions and installers run on a program before they ship it:
+// each drops the trailer at the file's end with the sections it removes.
+struct Strip {
+  const char* name;
+  std::vector<std::string> args;
+};
+const Strip kStrips[] = {
+    {"Plain", {}},  // cmake --install --strip, install -s
+    {"DebugOnly", {"--strip-debug"}},
+    {"Unneeded", {"--strip-unneeded"}},
+    {"DhStrip", {"--remove-section=.comment", "--remove-section=.note", "--strip-unneeded"}},
+    {"AllAndDebugLink", {"--strip-all", "--remove-section=.gnu_debuglink"}},
+};
+
+class StrippedProgram : public testing::TestWithParam<Strip> {};
+
+TEST_P(StrippedProgram, ShowsItsOwnPictureNotTheFoldersPicDat) {
+  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
+  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  ScratchFolder dir("show_stripped");
+  CopyTexts(dir);
+  const std::vector<uint8_t> pixels = PatternPage(2), palette = TestPalette(2);
+  WriteBytes(dir / "pic.dat", pcx::EncodeShowPicture(pixels.data(), palette.data()));
+  std::filesystem::copy_file(packed, dir / "dramor");
+  std::vector<std::string> args = GetParam().args;
+  args.push_back(dir / "dramor");
+  const auto strip = testing_support::RunProgram("/usr/bin/strip", args, dir.path());
+  ASSERT_EQ(strip.exit_code, 0) << strip.err;
+  const std::vector<uint8_t> stripped = ReadBytes(dir / "dramor");
+  ASSERT_LT(stripped.size(), std::filesystem::file_size(packed));
+  const std::vector<uint8_t> shown = PictureOnScreen(dir, dir / "dramor");
+  ASSERT_EQ(shown.size(), 64768u);
+  EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, StrippedProgram, testing::ValuesIn(kStrips),
+                         [](const testing::TestParamInfo<Strip>& info) { return info.param.name; });
+
 }  // namespace
