@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -34,6 +35,23 @@ TEST(SignalsDeathTest, SecondCtrlCEndsAtOnce) {
         std::exit(7);
       },
       testing::KilledBySignal(SIGINT), "");
+}
+
+// A program that has not ended within the grace after the first signal (a
+// display that no longer answers holds the window's closing) is ended by
+// that signal, after one line.
+TEST(SignalsDeathTest, AProgramThatOutlivesTheGraceIsEndedByTheSignal) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    EXPECT_EXIT(
+        {
+          hostcommon::InstallSignalHandlers();
+          raise(sig);
+          for (int i = 0; i < 50; ++i) usleep(100000);  // 5 s, each sleep ended early by SIGALRM
+          std::exit(7);
+        },
+        testing::KilledBySignal(sig), "the show did not end in time after the signal; ending at once")
+        << sig;
+  }
 }
 
 bool exit_screen_ran = false;

@@ -131,50 +131,67 @@ class TraceFollower {
 };
 
 // Presses a key in the window, as the user would.
-bool Press(unsigned long window, const std::string& key) {
+bool Press(const std::string& display, unsigned long window, const std::string& key) {
   const std::string command =
-      "DISPLAY=" + Xvfb::Display() + " xdotool windowfocus --sync " + std::to_string(window) + " key " + key;
+      "DISPLAY=" + display + " xdotool windowfocus --sync " + std::to_string(window) + " key " + key;
   return std::system(command.c_str()) == 0;
 }
 
+// How the program must end after an interruption: the exit logo on
+// standard output, and this exit code and standard error.
+struct Ending {
+  int exit_code = 0;
+  std::string err;
+};
+
 class Interrupted : public testing::TestWithParam<Moment> {
  protected:
-  // Runs the show in a window up to the moment, then `interrupt` (true when
-  // it could be made) ends it; the show must end as Esc in a wait ends it,
-  // from within that scene.
-  void Run(const std::function<bool(pid_t)>& interrupt) {
+  // Runs the show in a window on `display` up to the moment, then
+  // `interrupt` (true when it could be made) ends it; the show must end as
+  // Esc in a wait ends it, from within that scene, with the logo and the
+  // trace's last line. ended_after_: the seconds from the interruption to
+  // the end.
+  void Run(const std::function<bool(pid_t)>& interrupt, const std::string& display = Xvfb::Display(),
+           const Ending& ending = {}) {
     SkipWithoutWindow();
+    if (IsSkipped()) return;
     const Moment& m = GetParam();
     std::string name =
         std::string("interrupted-") + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
     const std::string dir = testing_support::MakeScratchDir(name);
     const std::string trace = dir + "/trace.txt";
-    std::vector<std::string> env = Environment("dummy");
-    env.push_back("DRAMOR_TRACE=" + trace);
+    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "DRAMOR_TRACE=" + trace};
     xtest::Child child;
     ASSERT_TRUE(child.Start(kProgram, {"sb16"}, env, dir + "/out.txt", dir + "/err.txt"));
     TraceFollower follower(trace);
     if (m.esc_in_curve_scroller) {
       ASSERT_TRUE(follower.WaitFor("Scene CurveScroller", kReachMs));
       std::this_thread::sleep_for(std::chrono::seconds(2));
-      const xtest::WindowInfo window = xtest::FindWindow(Xvfb::Display(), "dramor", 5000);
+      const xtest::WindowInfo window = xtest::FindWindow(display, "dramor", 5000);
       ASSERT_NE(window.id, 0u);
-      ASSERT_TRUE(Press(window.id, "Escape"));
+      ASSERT_TRUE(Press(display, window.id, "Escape"));
     }
     ASSERT_TRUE(follower.WaitFor(std::string("Scene ") + m.scene, kReachMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(m.ms_into_scene));
     ASSERT_EQ(follower.Scenes().back(), m.scene) << "still in the scene at the moment";
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(interrupt(child.Pid()));
-    EXPECT_EQ(child.Wait(kEndMs), 0) << testing_support::ReadFile(dir + "/err.txt");
-    EXPECT_EQ(testing_support::ReadFile(dir + "/err.txt"), "");
+    EXPECT_EQ(child.Wait(kEndMs), ending.exit_code) << testing_support::ReadFile(dir + "/err.txt");
+    ended_after_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(testing_support::ReadFile(dir + "/err.txt"), ending.err);
     EXPECT_EQ(testing_support::ReadFile(dir + "/out.txt"), faults::LogoText());
-    // The exit screen came straight from the scene.
+    // The exit screen came straight from the scene, and the trace is whole.
     const std::vector<std::string> scenes = follower.Scenes();
     ASSERT_GE(scenes.size(), 2u);
     EXPECT_EQ(scenes.back(), "ExitToText");
     EXPECT_EQ(scenes[scenes.size() - 2], m.scene);
+    const std::vector<std::string> lines = testing_support::ReadLines(trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(faults::EventOf(lines.back()), "Exit 0");
   }
+
+  double ended_after_ = 0;
 
   // The end scroller starts 169 s in; the rest is room for a loaded machine.
   static constexpr int kReachMs = 300000;
@@ -194,10 +211,79 @@ TEST_P(Interrupted, ByClosingTheWindowEndsWithTheLogo) {
   });
 }
 
+// The X server gone (killed, as a crash takes it): the show ends through its
+// exit screen without the window, says why in one line (repeated after the
+// logo) and ends with exit code 1, within a second. Before, Xlib ended the
+// program on the spot with its own message: no logo, the trace cut.
+TEST_P(Interrupted, ByTheDisplayGoingAwayEndsWithTheLogo) {
+  testing_support::XServer own;
+  if (!own.Start(800, 600)) GTEST_SKIP() << "Xvfb did not start";
+  const std::string line =
+      "dramor: lost the connection to the display " + own.Display() + "; the show ends\n";
+  Run([&](pid_t) { return own.Signal(SIGKILL); }, own.Display(), {1, line + line});
+  // A second of the loaded machine's beside the program's own.
+  EXPECT_LT(ended_after_, 1.0 + 1.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, Interrupted, testing::ValuesIn(kMoments),
                          [](const testing::TestParamInfo<Moment>& info) {
                            return std::string(info.param.name);
                          });
+
+// SIGTERM as the X server dies or stops answering, two seconds into the
+// title: the program ends within a second whatever the server does. Before,
+// a frozen server held the window's closing, and with it the program, for
+// ever; a server killed as the signal came ended the program inside Xlib.
+struct ServerEnd {
+  const char* what;
+  int server_signal;
+  // Whichever comes first, the signal's exit screen (0) or the lost
+  // display (1), the logo is shown; a frozen server ends the program
+  // killed by the signal, without it.
+  std::vector<int> exit_codes;
+  bool logo;
+};
+
+const ServerEnd kServerEnds[] = {
+    {"killed", SIGKILL, {0, 1}, true},
+    {"shut_down", SIGTERM, {0, 1}, true},
+    {"frozen", SIGSTOP, {128 + SIGTERM}, false},
+};
+
+void PrintTo(const ServerEnd& c, std::ostream* os) { *os << c.what; }
+
+class SigtermAsTheServer : public testing::TestWithParam<ServerEnd> {};
+
+TEST_P(SigtermAsTheServer, EndsTheProgramWithinASecond) {
+  if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "no window program built";
+  const ServerEnd& c = GetParam();
+  testing_support::XServer own;
+  if (!own.Start(800, 600)) GTEST_SKIP() << "Xvfb did not start";
+  const std::string dir = testing_support::MakeScratchDir(std::string("sigterm-server-") + c.what);
+  const std::string trace = dir + "/trace.txt";
+  xtest::Child child;
+  ASSERT_TRUE(child.Start(kProgram, {"sb16"},
+                          {"DISPLAY=" + own.Display(), "SDL_AUDIODRIVER=dummy", "DRAMOR_TRACE=" + trace},
+                          dir + "/out.txt", dir + "/err.txt"));
+  ASSERT_NE(xtest::WaitForTrace(trace, "Scene TitleSequence", 60000), "");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(own.Signal(c.server_signal));
+  ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+  const int code = child.Wait(10000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string err = testing_support::ReadFile(dir + "/err.txt");
+  EXPECT_NE(std::find(c.exit_codes.begin(), c.exit_codes.end(), code), c.exit_codes.end()) << code << err;
+  EXPECT_EQ(testing_support::ReadFile(dir + "/out.txt"), c.logo ? faults::LogoText() : "");
+  if (!c.logo) {
+    EXPECT_EQ(err, "dramor: the show did not end in time after the signal; ending at once\n");
+  }
+  // A second of the loaded machine's beside the program's own.
+  EXPECT_LT(seconds, 1.0 + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SigtermAsTheServer, testing::ValuesIn(kServerEnds),
+                         [](const testing::TestParamInfo<ServerEnd>& info) { return info.param.what; });
 
 TEST(AudioDevice, NoneLeavesTheShowWithoutMusic) {
   SkipWithoutWindow();

@@ -32,12 +32,16 @@ bool Reaped(pid_t pid, std::chrono::milliseconds timeout) {
 
 XServer::~XServer() {
   if (pid_ <= 0) return;
+  // A stopped server would not see the SIGTERM.
+  ::kill(pid_, SIGCONT);
   ::kill(pid_, SIGTERM);
   if (!Reaped(pid_, std::chrono::seconds(5))) {
     ::kill(pid_, SIGKILL);
     Reaped(pid_, std::chrono::seconds(5));
   }
 }
+
+bool XServer::Signal(int sig) { return pid_ > 0 && ::kill(pid_, sig) == 0; }
 
 bool XServer::Start(int width, int height, const std::vector<std::string>& options) {
   int fds[2];

@@ -25,6 +25,9 @@ class XServer {
   bool Start(int width, int height, const std::vector<std::string>& options = {});
   // ":N" once started, else "".
   const std::string& Display() const { return display_; }
+  // Sends the server a signal, as a crash (SIGKILL), a shutdown (SIGTERM)
+  // or a freeze (SIGSTOP) would take it; true when it was sent.
+  bool Signal(int sig);
 
  private:
   pid_t pid_ = -1;

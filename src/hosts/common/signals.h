@@ -1,8 +1,12 @@
 // Ctrl+C and SIGTERM in the terminal end the show as Esc in a wait does; a
-// second one ends the program at once.
+// second one ends the program at once, and so does the first one when the
+// program has not ended within kSignalGraceMs of it (a display that no
+// longer answers holds the window's closing for ever).
 #pragma once
 
 namespace hostcommon {
+
+inline constexpr int kSignalGraceMs = 900;
 
 void InstallSignalHandlers();
 

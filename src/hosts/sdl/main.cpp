@@ -13,6 +13,7 @@
 #include "pc/host.h"
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/clock.h"
+#include "hosts/sdl/display_connection.h"
 #include "hosts/sdl/main_loop.h"
 #include "hosts/common/messages.h"
 #include "hosts/common/settings.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   hostcommon::TheShowClock().OnPause([](bool paused) { sdlhost::PauseAudio(paused); });
   // Ctrl+C is the show's (it ends the show through its exit screen), not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdlhost::WatchTheDisplayConnection();
   std::thread show([] {
     // Named, so that a profiler or top -H tells the show's thread from the
     // window's.

@@ -9,7 +9,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "hosts/common/messages.h"
+#include "hosts/common/show_clock.h"
 #include "pc/host.h"
 #include "hosts/sdl/present_thread.h"
 #include "hosts/common/snapshot_mailbox.h"
@@ -35,12 +38,20 @@ struct Shared {
   // The show stopped waiting for a window that did not open in time; the
   // main thread may never come back from the display.
   bool abandoned = false;
+  // The connection to the display broke: the main thread is held in Xlib's
+  // report of it and serves no request (DisplayLost).
+  bool display_lost = false;
 } shared;
 
 // A display that takes longer than this to open a window does not answer.
 constexpr auto kOpenLimit = std::chrono::seconds(10);
 // How soon a request to end is seen while the show waits for the window.
 constexpr auto kRequestPoll = std::chrono::milliseconds(20);
+// How long a lost display waits for the show's exit screen before the
+// program ends without it (the show's thread may wait for something the main
+// thread held when the display went).
+constexpr auto kLostDisplayLimit = std::chrono::milliseconds(800);
+constexpr int kLostDisplayExitCode = 1;
 
 hostcommon::SnapshotMailbox mailbox;
 
@@ -70,6 +81,7 @@ void Wake(Sint32 code) {
 // Blocks the show's thread until the main thread has carried out a request.
 bool Ask(Request request) {
   std::unique_lock lock(shared.mutex);
+  if (shared.display_lost) return false;
   shared.request = request;
   shared.answered = false;
   shared.changed.notify_all();
@@ -78,19 +90,26 @@ bool Ask(Request request) {
     Wake(kWakeRequest);
     lock.lock();
   }
+  const auto done = [] { return shared.answered || shared.display_lost; };
   if (request != Request::kOpen) {
-    shared.changed.wait(lock, [] { return shared.answered; });
-    return shared.opened;
+    shared.changed.wait(lock, done);
+    return shared.opened && !shared.display_lost;
   }
   const auto limit = std::chrono::steady_clock::now() + kOpenLimit;
-  while (!shared.changed.wait_for(lock, kRequestPoll, [] { return shared.answered; })) {
+  while (!shared.changed.wait_for(lock, kRequestPoll, done)) {
     const bool asked_to_end = pc::AbortRequested();
     if (!asked_to_end && std::chrono::steady_clock::now() < limit) continue;
     shared.abandoned = true;
     shared.error = asked_to_end ? "" : "the display did not answer within 10 s";
     return false;
   }
-  return shared.opened;
+  if (shared.display_lost) shared.error = "the display went away";
+  return shared.opened && !shared.display_lost;
+}
+
+bool DisplayLostNow() {
+  std::lock_guard lock(shared.mutex);
+  return shared.display_lost;
 }
 
 // For the window's loop, woken by a request: whether to close the window.
@@ -129,7 +148,7 @@ void CloseWindow() {
 }
 
 void PublishPicture(const pc::Picture& picture) {
-  if (!window_up) return;
+  if (!window_up || DisplayLostNow()) return;
   // A picture the window already has would cost a wake, a conversion and an
   // X request for nothing; the mailbox tells the window which rows changed.
   if (!mailbox.PublishChanges(picture)) return;
@@ -154,8 +173,33 @@ void ShowEnded(int code) {
     shared.show_ended = true;
     shared.exit_code = code;
     shared.changed.notify_all();
+    // The main thread is held in Xlib's report and takes no events.
+    if (shared.display_lost) return;
   }
   if (window_up) Wake(kWakeRequest);
+}
+
+void DisplayLost(const std::string& display) {
+  std::unique_lock lock(shared.mutex);
+  int code = shared.exit_code;
+  if (!shared.show_ended) {
+    lock.unlock();
+    hostcommon::Message("lost the connection to the display " + display + "; the show ends");
+    // As the window's closing does: a paused show goes on and ends through
+    // its exit screen. Asked first, so that a show waiting for its window
+    // sees the request when it sees the display gone.
+    hostcommon::TheShowClock().Resume();
+    pc::RequestAbort();
+    lock.lock();
+    shared.display_lost = true;
+    shared.changed.notify_all();
+    shared.changed.wait_for(lock, kLostDisplayLimit, [] { return shared.show_ended; });
+    code = kLostDisplayExitCode;
+  }
+  lock.unlock();
+  hostcommon::RepeatMessages();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 int RunMainLoop() {

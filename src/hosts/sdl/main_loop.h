@@ -25,5 +25,10 @@ void ShowEnded(int code);
 // ---- Main thread ---------------------------------------------------------
 // Serves the show until it ends; returns its exit code.
 int RunMainLoop();
+// The connection to the display broke (Xlib's report, on the main thread):
+// ends the show through its exit screen without the window, repeats the held
+// messages and ends the program, with exit code 1 (or the show's, when it
+// had ended already). Never returns; waits at most 0.8 s for the show.
+[[noreturn]] void DisplayLost(const std::string& display);
 
 }  // namespace sdlhost
