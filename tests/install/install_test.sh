@@ -24,6 +24,20 @@ if command -v file >/dev/null && file "$prefix/bin/dramor" | grep -q "not stripp
   fail "the installed dramor is not stripped"
 fi
 
+# Hardened as a Debian build is (dpkg-buildflags): position-independent,
+# relocations read-only and bound at start, a stack protector and fortified
+# libc calls.
+for program in dramor dramor-record dramor-pack dramor-compose; do
+  elf="$prefix/bin/$program"
+  # Read whole first: grep -q would end the pipe early (pipefail).
+  header="$(readelf -h -lW -d --dyn-syms "$elf")"
+  grep -q "Type: *DYN" <<<"$header" || fail "$program is not position-independent"
+  grep -q GNU_RELRO <<<"$header" || fail "$program has no read-only relocations"
+  grep -q "BIND_NOW" <<<"$header" || fail "$program does not bind at start (BIND_NOW)"
+  grep -q "__stack_chk_fail" <<<"$header" || fail "$program has no stack protector"
+  grep -q "__[a-z_]*_chk@" <<<"$header" || fail "$program calls no fortified function"
+done
+
 for program in dramor dramor-record dramor-pack dramor-compose; do
   [ "$("$prefix/bin/$program" --version)" = "$program $(sed -n 's/^dramor (\(.*\)).*/\1/p' <(gzip -dc "$prefix/share/doc/dramor/changelog.gz"))" ] ||
     fail "$program --version"

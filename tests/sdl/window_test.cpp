@@ -399,7 +399,7 @@ TEST_F(WindowTest, AHeldEscRepeatsIntoThePicturesHoldAndEndsTheShow) {
       std::system((xdotool + "windowfocus --sync " + std::to_string(window.id) + " keydown Escape").c_str()),
       0);
   const std::string exit_screen = xtest::WaitForTrace(trace_, "Scene ExitToText", kShowTimeoutMs);
-  std::system((xdotool + "keyup Escape").c_str());
+  EXPECT_EQ(std::system((xdotool + "keyup Escape").c_str()), 0);
   ASSERT_NE(exit_screen, "");
   const std::string picture = xtest::WaitForTrace(trace_, "Scene PictureScene", 0);
   ASSERT_NE(picture, "");
