@@ -43,6 +43,20 @@ for program in dramor dramor-record dramor-pack dramor-compose; do
     fail "$program --version"
 done
 
+# Documents as Debian's policy (12.3) wants them: over 4 kB compressed; the
+# README a user's, not the developer's (no build steps, no source folders).
+big="$(cd "$prefix/share/doc" && find . -type f -size +4k ! -name '*.gz' ! -name copyright)"
+[ -z "$big" ] || fail "documents over 4 kB not compressed: $big"
+! grep -qE '\./run|build/|emscripten|tools/' "$prefix/share/doc/dramor/README.md" ||
+  fail "the installed README is the developer's"
+# dramor-compose's examples are the show's scores: one of them makes the
+# installed song, and its --help names the folder they are in.
+examples="$prefix/share/doc/dramor/examples"
+gzip -dc "$examples/resten.score.gz" >"$tmp/resten.score"
+"$prefix/bin/dramor-compose" "$tmp/resten.score" "$tmp/resten.GDM" || fail "the example score is refused"
+cmp -s "$tmp/resten.GDM" "$prefix/share/dramor/resten.GDM" || fail "the example score does not make the show's song"
+grep -qF "in $examples " <<<"$("$prefix/bin/dramor-compose" --help)" || fail "dramor-compose --help does not name its examples"
+
 # The whole show from an empty folder, on the installed data.
 mkdir "$tmp/empty"
 cd "$tmp/empty"

@@ -1,6 +1,8 @@
 // dramor-compose [OPTIONS] SCORE OUT.GDM: builds a GDM module from a text score.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "command_line.h"
 #include "compose.h"
@@ -8,13 +10,30 @@
 
 namespace {
 
-constexpr cli::Tool kTool = {"dramor-compose",
-                             "usage: dramor-compose [OPTIONS] SCORE OUT.GDM\n"
-                             "Builds the GDM module OUT.GDM from the text score SCORE (data/songs/README.md\n"
-                             "describes the score). OUT.GDM \"-\" writes to standard output.\n"
-                             "\n"
-                             "  -h, --help     print this help and exit\n"
-                             "      --version  print the version and exit\n"};
+// The examples beside the installed program (PREFIX/bin to
+// PREFIX/share/doc/dramor/examples, whatever PREFIX the install chose), else
+// where the build meant to install them.
+std::string ExamplesDir() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = (self.parent_path() / DRAMOR_EXAMPLES_FROM_BIN).lexically_normal();
+    if (std::filesystem::is_directory(beside, error)) return beside.string();
+  }
+  return DRAMOR_EXAMPLES_DIR;
+}
+
+const std::string kUsage =
+    "usage: dramor-compose [OPTIONS] SCORE OUT.GDM\n"
+    "Builds the GDM module OUT.GDM from the text score SCORE. OUT.GDM \"-\" writes to\n"
+    "standard output. The show's own scores, and README.md on a score's words, are\n"
+    "in " +
+    ExamplesDir() +
+    " (gzip-compressed when over 4 kB).\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n";
+const cli::Tool kTool = {"dramor-compose", kUsage.c_str()};
 
 }  // namespace
 
