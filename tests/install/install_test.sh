@@ -74,4 +74,11 @@ if [ ! -e "$configured/fnt.dat" ]; then
   "$prefix/bin/dramor-record" nosound >"$tmp/out.txt" 2>&1 || code=$?
   [ "$code" = 2 ] && grep -q "Runtime error 2 at" "$tmp/out.txt" || fail "without the installed fnt.dat: exit $code"
 fi
+# The uninstall removes every file and every folder the install made: a
+# prefix that did not exist before is gone, a folder that did stays.
+mkdir -p "$tmp/kept/bin"
+cmake --install "$build" --prefix "$tmp/kept" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install into kept"; }
+cmake --build "$build" --target uninstall >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "uninstall"; }
+left="$(cd "$tmp/kept" && find . -mindepth 1)"
+[ "$left" = "./bin" ] || fail "the uninstall left: $left"
 echo "install into $prefix: ok"
