@@ -23,14 +23,16 @@ const std::string kRecorder = DRAMOR_BINARY_DIR "/dramor-record";
 
 // The screen (pixels, then the 6-bit DAC) six seconds into the picture
 // scene, in the middle of its ten-second hold; empty if the show failed.
-std::vector<uint8_t> PictureOnScreen(const ScratchFolder& dir, const std::string& program) {
+std::vector<uint8_t> PictureOnScreen(const ScratchFolder& dir, const std::string& program,
+                                     const std::string& recorder = kRecorder, std::string* err = nullptr) {
   std::vector<std::string> with_program;
   if (!program.empty()) with_program = {"--program", program};
   // A first run finds when the scene begins; the run is the same every time.
   std::vector<std::string> args = with_program;
   args.insert(args.end(), {"--trace", dir / "trace.txt", "nosound"});
-  const auto first = testing_support::RunProgram(kRecorder, args, dir.path());
+  const auto first = testing_support::RunProgram(recorder, args, dir.path());
   EXPECT_EQ(first.exit_code, 0) << first.err;
+  if (err != nullptr) *err = first.err;
   long long scene_us = -1;
   for (const std::string& line : testing_support::ReadLines(dir / "trace.txt"))
     if (line.find(" Scene PictureScene") != std::string::npos) scene_us = std::stoll(line);
@@ -38,7 +40,7 @@ std::vector<uint8_t> PictureOnScreen(const ScratchFolder& dir, const std::string
   const long long frame = std::llround((scene_us + 6000000) * 25175000.0 / 359200.0 / 1e6);
   args = with_program;
   args.insert(args.end(), {"--frames", std::to_string(frame), "--frames-dir", dir.path(), "nosound"});
-  const auto second = testing_support::RunProgram(kRecorder, args, dir.path());
+  const auto second = testing_support::RunProgram(recorder, args, dir.path());
   EXPECT_EQ(second.exit_code, 0) << second.err;
   char name[32];
   std::snprintf(name, sizeof name, "%06lld.raw", frame);
@@ -91,6 +93,53 @@ TEST(ShowPicture, PackedModeShowsThePictureInsideTheProgram) {
   WriteBytes(dir / "plain-program", std::vector<uint8_t>(4096, 0x90));
   EXPECT_TRUE(PictureOnScreen(dir, dir / "plain-program") == AsShown(ReadBytes(dir / "pic.dat")));
 }
+
+// The recorder's default program is the shipped dramor beside it, or in the
+// games folder beside its own; without either it shows the pic.dat the show
+// finds, and says so in one line.
+struct Layout {
+  const char* name;
+  const char* dramor_at;  // relative to the folder above the recorder's; "" for none
+  bool shows_shipped;
+};
+const Layout kLayouts[] = {
+    {"Beside", "bin/dramor", true},
+    {"InGames", "games/dramor", true},
+    {"Nowhere", "", false},
+};
+
+class RecorderDefault : public testing::TestWithParam<Layout> {};
+
+TEST_P(RecorderDefault, ShowsTheShippedPictureOrSaysWhichItShows) {
+  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
+  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  const Layout& l = GetParam();
+  ScratchFolder dir("recorder_default");
+  CopyTexts(dir);
+  const std::vector<uint8_t> pixels = PatternPage(4), palette = TestPalette(4);
+  WriteBytes(dir / "pic.dat", pcx::EncodeShowPicture(pixels.data(), palette.data()));
+  std::filesystem::create_directories(dir / "prefix/bin");
+  std::filesystem::copy_file(kRecorder, dir / "prefix/bin/dramor-record");
+  if (*l.dramor_at) {
+    const std::string at = dir / ("prefix/" + std::string(l.dramor_at));
+    std::filesystem::create_directories(std::filesystem::path(at).parent_path());
+    std::filesystem::copy_file(packed, at);
+  }
+  std::string err;
+  const std::vector<uint8_t> shown = PictureOnScreen(dir, "", dir / "prefix/bin/dramor-record", &err);
+  ASSERT_EQ(shown.size(), 64768u);
+  if (l.shows_shipped) {
+    EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
+    EXPECT_EQ(err, "");
+  } else {
+    EXPECT_TRUE(shown == AsShown(ReadBytes(dir / "pic.dat")));
+    EXPECT_EQ(err, "dramor-record: no dramor beside " + (dir / "prefix/bin") + ": the picture is " +
+                       (dir / "pic.dat") + " (--program FILE takes a program's)\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RecorderDefault, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<Layout>& info) { return info.param.name; });
 
 // A user's picture packed into a copy of the shipped program (which also
 // carries the shipped picture in its section): the trailer at the end wins.

@@ -73,6 +73,10 @@ testing_support::ProgramResult ShowFolder::Record(const std::vector<std::string>
   std::vector<std::string> all(runner.begin() + (runner.empty() ? 0 : 1), runner.end());
   if (!runner.empty()) all.push_back(File("dramor-record"));
   all.insert(all.end(), {"--trace", File("trace.txt")});
+  // The folder has no dramor: the recorder's own file, which carries no
+  // picture, is the program (named, so that the recorder need not say so).
+  if (std::find(args.begin(), args.end(), "--program") == args.end())
+    all.insert(all.end(), {"--program", File("dramor-record")});
   all.insert(all.end(), args.begin(), args.end());
   return testing_support::RunProgram(runner.empty() ? File("dramor-record") : runner[0], all, path_);
 }

@@ -39,7 +39,8 @@ TEST(TextScreen, AWriteThatFailsIsARunTimeError) {
       {"the window program's help", DRAMOR_SDL_PROGRAM, {"?"}},
       {"the window program's option message", DRAMOR_SDL_PROGRAM, {"sb16", "x"}},
       {"the recorder's help", recorder, {"--", "?"}},
-      {"the recorder's exit logo", recorder, {"nosound"}},
+      // Its own file as the program: plain mode, without a word about it.
+      {"the recorder's exit logo", recorder, {"--program", recorder, "nosound"}},
   };
   for (const Case& c : cases) {
     for (const StandardOutput out :

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,31 @@ struct Request {
 };
 
 // The shipped dramor carries its picture: beside the recorder (the build
-// folder, or the bin folder it is installed in) it is what the window shows.
-// Without it the recorder's own file, which carries none, stands in.
+// folder, or the bin folder it is installed in), or in the games folder that
+// a distribution gives a game's program, it is what the window shows.
+// Without it the recorder's own file, which carries none, stands in, and the
+// show reads a pic.dat: one line says which, as the picture scene starts
+// (a show that never gets there, or only prints its help, shows none).
+std::string picture_notice;
+
 std::string DefaultProgram() {
   const std::string self = pc::ExecutablePath();
   if (self.empty()) return "";
-  const std::string shipped = (std::filesystem::path(self).parent_path() / "dramor").string();
-  struct stat st;
-  return ::stat(shipped.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? shipped : "";
+  const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+  for (const std::filesystem::path& shipped :
+       {folder / "dramor", folder.parent_path() / "games" / "dramor"}) {
+    struct stat st;
+    if (::stat(shipped.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return shipped.string();
+  }
+  std::string picture = "pic.dat, found nowhere";
+  if (const std::optional<std::string> found = pc::FindDataFile("pic.dat")) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(*found, error);
+    picture = error ? *found : full.lexically_normal().string();
+  }
+  picture_notice = "dramor-record: no dramor beside " + folder.string() + ": the picture is " + picture +
+                   " (--program FILE takes a program's)\n";
+  return "";
 }
 
 // Output paths that would overwrite each other or a file the show reads are
@@ -241,6 +259,11 @@ int main(int argc, char** argv) {
   if (!r.trace_path.empty()) trace.Open(r.trace_path);
   options.keep_trace = false;
   options.on_trace = [&trace, &r](const std::string& line) {
+    if (!picture_notice.empty() && line.ends_with(" Scene PictureScene")) {
+      progress.End();
+      std::fputs(picture_notice.c_str(), stderr);
+      picture_notice.clear();
+    }
     progress.OnTrace(line);
     if (r.trace_path.empty()) return;
     trace.Write(line.data(), line.size());
