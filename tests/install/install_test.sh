@@ -43,6 +43,15 @@ for program in dramor dramor-record dramor-pack dramor-compose; do
     fail "$program --version"
 done
 
+# The small icons are drawn for their size: a few flat colours, where the
+# picture shrunk that far is hundreds of blended ones.
+if command -v identify >/dev/null; then
+  for size in 16 22 24 32; do
+    colours="$(identify -format %k "$prefix/share/icons/hicolor/${size}x${size}/apps/dramor.png")"
+    [ "$colours" -le 8 ] || fail "the ${size}px icon has $colours colours: a shrunk picture, not a drawing"
+  done
+fi
+
 # Documents as Debian's policy (12.3) wants them: over 4 kB compressed; the
 # README a user's, not the developer's (no build steps, no source folders).
 big="$(cd "$prefix/share/doc" && find . -type f -size +4k ! -name '*.gz' ! -name copyright)"

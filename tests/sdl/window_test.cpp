@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "pc/host.h"
 #include "hosts/picture/layout.h"
@@ -369,6 +370,22 @@ TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
     EXPECT_NEAR(y1 + 1, (src_y1 + 1) * 500.0 / 200, 2.5);
   }
 
+  ::kill(child_.Pid(), SIGINT);
+  ExpectEndThroughTheExitScreen();
+}
+
+// The window sets its own icon: the small icon's drawing, 32 pixels in a
+// few flat colours, not a shrunk picture. Before, it set none.
+TEST_F(WindowTest, SetsItsOwnIcon) {
+  const xtest::WindowInfo window = WaitForWindow();
+  ASSERT_NE(window.id, 0u);
+  int width = 0, height = 0;
+  const std::vector<uint32_t> icon = xtest::WindowIcon(x_.Display(), window, width, height);
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 32);
+  std::set<uint32_t> colours(icon.begin(), icon.end());
+  EXPECT_GE(colours.size(), 3u);
+  EXPECT_LE(colours.size(), 8u);
   ::kill(child_.Pid(), SIGINT);
   ExpectEndThroughTheExitScreen();
 }

@@ -184,4 +184,31 @@ bool RequestClose(const std::string& display, const WindowInfo& window) {
   return sent;
 }
 
+std::vector<uint32_t> WindowIcon(const std::string& display, const WindowInfo& window, int& width,
+                                 int& height) {
+  width = height = 0;
+  XConnection x(display);
+  if (!x.d) return {};
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(x.d, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(x.d, window.id, icon, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) != Success ||
+      data == nullptr)
+    return {};
+  // Format 32 arrives as longs: width, height, then 0xAARRGGBB pixels.
+  const auto* words = reinterpret_cast<const unsigned long*>(data);
+  std::vector<uint32_t> pixels;
+  if (format == 32 && count >= 2 && words[0] * words[1] <= count - 2) {
+    width = static_cast<int>(words[0]);
+    height = static_cast<int>(words[1]);
+    for (unsigned long i = 0; i < words[0] * words[1]; ++i)
+      pixels.push_back(static_cast<uint32_t>(words[2 + i]));
+  }
+  XFree(data);
+  return pixels;
+}
+
 }  // namespace xtest

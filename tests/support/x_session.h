@@ -50,4 +50,9 @@ bool Resize(const std::string& display, const WindowInfo& window, int width, int
 // WM_DELETE_WINDOW, as a window manager sends it when the user clicks close.
 bool RequestClose(const std::string& display, const WindowInfo& window);
 
+// The window's own icon (_NET_WM_ICON): its first image, as 0xAARRGGBB
+// pixels, with its size; empty when the window sets none.
+std::vector<uint32_t> WindowIcon(const std::string& display, const WindowInfo& window, int& width,
+                                 int& height);
+
 }  // namespace xtest

@@ -1,11 +1,12 @@
 // dramor-make-icon PICTURE SIZE OUT: the program's icon, SIZE x SIZE pixels,
-// as a PNG file: the ringed planet cut from the show's own picture.
+// as a PNG file: the ringed planet of the show's own picture.
 //
-// The cut is a square of the picture with the planet and its whole ring. Each
-// icon pixel is the average of the picture's pixels under it, each weighed by
-// the part of it that the icon pixel covers: shrunk, the ring stays a line at
-// 16 pixels; enlarged, a picture pixel stays one block of colour with a
-// blended edge at most, as sharp as the window's scaling.
+// Up to 32 pixels the icon is drawn for its size (hostcommon::DrawIcon): the
+// picture shrunk that far is an unreadable blur. Larger, it is cut from the
+// picture, a square with the planet and its whole ring; each icon pixel is
+// the average of the picture's pixels under it, each weighed by the part of
+// it that the icon pixel covers: enlarged, a picture pixel stays one block of
+// colour with a blended edge at most, as sharp as the window's scaling.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "assets/pcx_format.h"
+#include "hosts/common/icon.h"
 #include "hosts/png/png_file.h"
 
 namespace {
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dramor-make-icon: %s is not the show's 320 x 200 PCX picture\n", argv[1]);
     return 1;
   }
-  const std::vector<uint8_t> icon = Icon(picture, size);
+  const std::vector<uint8_t> icon =
+      size <= hostcommon::kSmallIconLargest ? hostcommon::DrawIcon(size) : Icon(picture, size);
   if (!png::WriteFile(argv[3], png::EncodeRgb(icon.data(), size, size))) {
     std::fprintf(stderr, "dramor-make-icon: cannot write %s\n", argv[3]);
     return 1;

@@ -8,6 +8,7 @@
 #include "hosts/picture/layout.h"
 #include "hosts/sdl/renderer_presenter.h"
 #include "hosts/sdl/surface_presenter.h"
+#include "hosts/sdl/window_icon.h"
 #include "hosts/common/settings.h"
 #include "hosts/sdl/xshm_presenter.h"
 
@@ -122,6 +123,7 @@ bool Window::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, picture::kShownWidth / 2, picture::kShownHeight / 2);
+  SetWindowIcon(window_);
   shown_.Reset();
   repaint_all_ = true;
   Present();
