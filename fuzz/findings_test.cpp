@@ -115,27 +115,20 @@ TEST(FuzzScrollText, LongFileKeepsTheBufferFull) {
 }
 
 // The picture appended behind the trailer decodes as the same file does
-// alone. Picture 2 then fails at its palette (slot 3 is 0), after picture 1.
+// alone; so does the copy in a program's own section, which a stripped
+// program (its trailer at the end gone) is read from. Picture 2 then fails at
+// its palette (slot 3 is 0), after picture 1.
 TEST(FuzzPackedProgram, ShowPictureDecodesAsThePlainFile) {
   const std::vector<uint8_t> plain = Corpus("pcx", "pic.dat");
   ASSERT_EQ(fuzz::PcxPicture(plain.data(), plain.size()), 0);
   const std::vector<uint8_t> page(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
-  const std::vector<uint8_t> packed = Corpus("packed", "show_picture");
-  screen::ClearPage(screen::EffectPage, 0);
-  EXPECT_EQ(fuzz::PackedProgram(packed.data(), packed.size()), 100);
-  EXPECT_EQ(std::vector<uint8_t>(screen::EffectPage, screen::EffectPage + screen::kPageBytes), page);
-}
-
-// A stripped program: the trailer at the end is gone, the copy in the
-// program's section holds the same picture.
-TEST(FuzzPackedProgram, SectionPictureDecodesAsThePlainFile) {
-  const std::vector<uint8_t> plain = Corpus("pcx", "pic.dat");
-  ASSERT_EQ(fuzz::PcxPicture(plain.data(), plain.size()), 0);
-  const std::vector<uint8_t> page(screen::EffectPage, screen::EffectPage + screen::kPageBytes);
-  const std::vector<uint8_t> packed = Corpus("packed", "elf_section");
-  screen::ClearPage(screen::EffectPage, 0);
-  EXPECT_EQ(fuzz::PackedProgram(packed.data(), packed.size()), 100);
-  EXPECT_EQ(std::vector<uint8_t>(screen::EffectPage, screen::EffectPage + screen::kPageBytes), page);
+  for (const char* name : {"show_picture", "elf_section"}) {
+    const std::vector<uint8_t> packed = Corpus("packed", name);
+    screen::ClearPage(screen::EffectPage, 0);
+    EXPECT_EQ(fuzz::PackedProgram(packed.data(), packed.size()), 100) << name;
+    EXPECT_EQ(std::vector<uint8_t>(screen::EffectPage, screen::EffectPage + screen::kPageBytes), page)
+        << name;
+  }
 }
 
 // Found by fuzzing: the rate of a tiny voice time overflowed its whole number

@@ -63,6 +63,14 @@ void CopyTexts(const ScratchFolder& dir) {
     std::filesystem::copy_file(kData + name, dir / name);
 }
 
+const std::string kPacked = DRAMOR_BINARY_DIR "/dramor";
+
+// A picture in the show's format that is not the shipped one.
+void WriteOtherPicture(const std::string& path, uint8_t salt) {
+  const std::vector<uint8_t> pixels = PatternPage(salt), palette = TestPalette(salt);
+  WriteBytes(path, pcx::EncodeShowPicture(pixels.data(), palette.data()));
+}
+
 TEST(ShowPicture, PlainModeShowsPicDat) {
   ScratchFolder dir("show_plain");
   CopyTexts(dir);
@@ -75,15 +83,13 @@ TEST(ShowPicture, PlainModeShowsPicDat) {
 }
 
 TEST(ShowPicture, PackedModeShowsThePictureInsideTheProgram) {
-  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
-  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  if (!std::filesystem::exists(kPacked)) GTEST_SKIP() << "no packed program built (no SDL host)";
   ScratchFolder dir("show_packed");
   CopyTexts(dir);
   // A different pic.dat in the current folder, where a plain load would look
   // first: packed mode must not read it.
-  const std::vector<uint8_t> pixels = PatternPage(1), palette = TestPalette(1);
-  WriteBytes(dir / "pic.dat", pcx::EncodeShowPicture(pixels.data(), palette.data()));
-  const std::vector<uint8_t> shown = PictureOnScreen(dir, packed);
+  WriteOtherPicture(dir / "pic.dat", 1);
+  const std::vector<uint8_t> shown = PictureOnScreen(dir, kPacked);
   ASSERT_EQ(shown.size(), 64768u);
   EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
   // The recorder's default program is the shipped one: it shows what the
@@ -111,19 +117,17 @@ const Layout kLayouts[] = {
 class RecorderDefault : public testing::TestWithParam<Layout> {};
 
 TEST_P(RecorderDefault, ShowsTheShippedPictureOrSaysWhichItShows) {
-  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
-  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  if (!std::filesystem::exists(kPacked)) GTEST_SKIP() << "no packed program built (no SDL host)";
   const Layout& l = GetParam();
   ScratchFolder dir("recorder_default");
   CopyTexts(dir);
-  const std::vector<uint8_t> pixels = PatternPage(4), palette = TestPalette(4);
-  WriteBytes(dir / "pic.dat", pcx::EncodeShowPicture(pixels.data(), palette.data()));
+  WriteOtherPicture(dir / "pic.dat", 4);
   std::filesystem::create_directories(dir / "prefix/bin");
   std::filesystem::copy_file(kRecorder, dir / "prefix/bin/dramor-record");
   if (*l.dramor_at) {
     const std::string at = dir / ("prefix/" + std::string(l.dramor_at));
     std::filesystem::create_directories(std::filesystem::path(at).parent_path());
-    std::filesystem::copy_file(packed, at);
+    std::filesystem::copy_file(kPacked, at);
   }
   std::string err;
   const std::vector<uint8_t> shown = PictureOnScreen(dir, "", dir / "prefix/bin/dramor-record", &err);
@@ -144,14 +148,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RecorderDefault, testing::ValuesIn(kLayouts),
 // A user's picture packed into a copy of the shipped program (which also
 // carries the shipped picture in its section): the trailer at the end wins.
 TEST(ShowPicture, RepackedShippedProgramShowsTheNewPicture) {
-  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
-  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  if (!std::filesystem::exists(kPacked)) GTEST_SKIP() << "no packed program built (no SDL host)";
   ScratchFolder dir("show_repacked");
   CopyTexts(dir);
-  const std::vector<uint8_t> pixels = PatternPage(3), palette = TestPalette(3);
-  WriteBytes(dir / "mine.pcx", pcx::EncodeShowPicture(pixels.data(), palette.data()));
+  WriteOtherPicture(dir / "mine.pcx", 3);
   const auto pack = testing_support::RunProgram(DRAMOR_BINARY_DIR "/dramor-pack",
-                                                {dir / "mine", packed, dir / "mine.pcx"}, dir.path());
+                                                {dir / "mine", kPacked, dir / "mine.pcx"}, dir.path());
   ASSERT_EQ(pack.exit_code, 0) << pack.err;
   EXPECT_TRUE(PictureOnScreen(dir, dir / "mine") == AsShown(ReadBytes(dir / "mine.pcx")));
 }
@@ -173,19 +175,17 @@ const Strip kStrips[] = {
 class StrippedProgram : public testing::TestWithParam<Strip> {};
 
 TEST_P(StrippedProgram, ShowsItsOwnPictureNotTheFoldersPicDat) {
-  const std::string packed = DRAMOR_BINARY_DIR "/dramor";
-  if (!std::filesystem::exists(packed)) GTEST_SKIP() << "no packed program built (no SDL host)";
+  if (!std::filesystem::exists(kPacked)) GTEST_SKIP() << "no packed program built (no SDL host)";
   ScratchFolder dir("show_stripped");
   CopyTexts(dir);
-  const std::vector<uint8_t> pixels = PatternPage(2), palette = TestPalette(2);
-  WriteBytes(dir / "pic.dat", pcx::EncodeShowPicture(pixels.data(), palette.data()));
-  std::filesystem::copy_file(packed, dir / "dramor");
+  WriteOtherPicture(dir / "pic.dat", 2);
+  std::filesystem::copy_file(kPacked, dir / "dramor");
   std::vector<std::string> args = GetParam().args;
   args.push_back(dir / "dramor");
   const auto strip = testing_support::RunProgram("/usr/bin/strip", args, dir.path());
   ASSERT_EQ(strip.exit_code, 0) << strip.err;
   const std::vector<uint8_t> stripped = ReadBytes(dir / "dramor");
-  ASSERT_LT(stripped.size(), std::filesystem::file_size(packed));
+  ASSERT_LT(stripped.size(), std::filesystem::file_size(kPacked));
   const std::vector<uint8_t> shown = PictureOnScreen(dir, dir / "dramor");
   ASSERT_EQ(shown.size(), 64768u);
   EXPECT_TRUE(shown == AsShown(ReadBytes(kData + "pic.dat")));
