@@ -12,11 +12,12 @@ command -v groff >/dev/null && renderers+=(groff)
 command -v mandoc >/dev/null && renderers+=(mandoc)
 [ ${#renderers[@]} -gt 0 ] || { echo "neither groff nor mandoc is installed"; exit 77; }
 
-render() {  # RENDERER PAGE: the page as plain text, 80 columns
+render() {  # RENDERER PAGE: the page as plain text, 80 columns, without the
+            # overstrikes of bold and underline
   case "$1" in
-    groff) groff -mandoc -Tutf8 -rLL=80n "$2" 2>/dev/null | col -bx ;;
-    mandoc) mandoc -T utf8 -O width=80 "$2" | col -bx ;;
-  esac
+    groff) groff -mandoc -Tutf8 -rLL=80n -P-c "$2" 2>/dev/null ;;
+    mandoc) mandoc -T utf8 -O width=80 "$2" ;;
+  esac | sed 's/.\x08//g'
 }
 
 # PAGE, then a text the rendered page must hold (fixed strings).
