@@ -36,6 +36,9 @@ for program in dramor dramor-record dramor-pack dramor-compose; do
   grep -q "BIND_NOW" <<<"$header" || fail "$program does not bind at start (BIND_NOW)"
   grep -q "__stack_chk_fail" <<<"$header" || fail "$program has no stack protector"
   grep -q "__[a-z_]*_chk@" <<<"$header" || fail "$program calls no fortified function"
+  # Stripped as dh_strip strips: no compiler notes left.
+  sections="$(readelf -S -W "$elf")"
+  ! grep -q " \.comment " <<<"$sections" || fail "$program keeps its .comment section"
 done
 
 for program in dramor dramor-record dramor-pack dramor-compose; do
