@@ -9,6 +9,7 @@ SOURCES := $(addprefix $(TOP)/src/,\
   program/random.cpp \
   screen/pages.cpp \
   screen/palette.cpp \
+  assets/elf_section.cpp \
   assets/font.cpp \
   assets/packed_data.cpp \
   assets/scroll_text.cpp \
