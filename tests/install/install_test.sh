@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD EXPECTED CONFIGURED_DATA_DIR: installs BUILD into a
-# temporary prefix as a packager does (stripped) and checks what a user of
-# that prefix gets: exactly the expected files, a dramor that still carries
-# its picture, and a show that runs from an empty folder on the installed
+# install_test.sh BUILD EXPECTED CONFIGURED_DATA_DIR HARDENED: installs BUILD
+# into a temporary prefix as a packager does (stripped) and checks what a
+# user of that prefix gets: exactly the expected files, a dramor that still
+# carries its picture, programs hardened (HARDENED 1: as the build was
+# configured), and a show that runs from an empty folder on the installed
 # data alone.
 set -euo pipefail
-build="$1" expected="$2" configured="$3"
+build="$1" expected="$2" configured="$3" hardened="$4"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/prefix"
@@ -31,14 +32,15 @@ for program in dramor dramor-record dramor-pack dramor-compose; do
   elf="$prefix/bin/$program"
   # Read whole first: grep -q would end the pipe early (pipefail).
   header="$(readelf -h -lW -d --dyn-syms "$elf")"
+  sections="$(readelf -S -W "$elf")"
+  # Stripped as dh_strip strips: no compiler notes left.
+  ! grep -q " \.comment " <<<"$sections" || fail "$program keeps its .comment section"
+  [ "$hardened" = 1 ] || continue
   grep -q "Type: *DYN" <<<"$header" || fail "$program is not position-independent"
   grep -q GNU_RELRO <<<"$header" || fail "$program has no read-only relocations"
   grep -q "BIND_NOW" <<<"$header" || fail "$program does not bind at start (BIND_NOW)"
   grep -q "__stack_chk_fail" <<<"$header" || fail "$program has no stack protector"
   grep -q "__[a-z_]*_chk@" <<<"$header" || fail "$program calls no fortified function"
-  # Stripped as dh_strip strips: no compiler notes left.
-  sections="$(readelf -S -W "$elf")"
-  ! grep -q " \.comment " <<<"$sections" || fail "$program keeps its .comment section"
 done
 
 for program in dramor dramor-record dramor-pack dramor-compose; do
