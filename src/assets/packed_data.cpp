@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
