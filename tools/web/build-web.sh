@@ -42,7 +42,7 @@ mkdir -p "$out"
 # them in a moment and a change of any of the three compiles anew.
 version="$(dpkg-query -W -f='${source:Version}' libopenmpt-dev 2>/dev/null || true)"
 [ -n "$version" ] || { echo "build-web.sh: libopenmpt-dev is not installed" >&2; exit 1; }
-mpt_flags="-std=c++17 -O2 -fexceptions -pthread -DLIBOPENMPT_BUILD"
+mpt_flags="-std=c++17 -O2 -fexceptions -DLIBOPENMPT_BUILD"
 key="$(printf '%s\n' "$version" "$(em++ --version | head -n 1)" "$mpt_flags" | sha256sum | cut -c1-12)"
 cache="${DRAMOR_WEB_CACHE:-${XDG_CACHE_HOME:-${HOME:-$out}/.cache}/dramor}"
 cached="$cache/libopenmpt-$version-$key"

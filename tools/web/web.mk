@@ -47,35 +47,50 @@ SOURCES := $(addprefix $(TOP)/src/,\
   hosts/picture/scaler_ssse3.cpp \
   hosts/picture/sharp_scaler.cpp \
   hosts/web/audio.cpp \
+  hosts/web/canvas_picture.cpp \
   hosts/web/host.cpp \
   hosts/web/keymap.cpp \
   hosts/web/main.cpp \
-  hosts/web/outbox.cpp \
+  hosts/web/page_clock.cpp \
   )
 OBJECTS := $(patsubst $(TOP)/src/%.cpp,$(OUT)/obj/%.o,$(SOURCES))
 
 CXX := em++
-CXXFLAGS := -std=c++20 -O2 -fexceptions -pthread -Wall -Wextra \
+CXXFLAGS := -std=c++20 -O2 -fexceptions -Wall -Wextra \
   -I$(TOP)/src -I$(OUT)/openmpt/include \
   -DDRAMOR_VERSION='"$(VERSION)"' -DDRAMOR_DATA_DIR='"/"'
 
-# The show's thread, the audio producer, the sound engine's loader and
-# libopenmpt's own: started before main so that no thread start waits for the
-# page's thread.
-LDFLAGS := -pthread -fexceptions -O2 \
-  -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=134217728 \
-  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker \
+# No threads and no shared memory, so that the page runs from any server
+# (no isolation headers), from a file and inside another site's frame: the
+# show runs on the page's thread and each of its waits hands the thread back
+# to the browser (Asyncify). One file: the program and its data files inside
+# dramor.js, which a page opened from a file can load (it may not fetch).
+LDFLAGS := -fexceptions -O2 \
+  -sASYNCIFY -sASYNCIFY_IMPORTS='["dramor_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
+  -sINITIAL_MEMORY=134217728 \
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web -sSINGLE_FILE \
+  -sMODULARIZE -sEXPORT_NAME=createDramor \
   -sEXPORTED_RUNTIME_METHODS=callMain -sEXPORTED_FUNCTIONS=_main,_malloc,_free \
-  --preload-file $(OUT)/data@/
+  --embed-file $(OUT)/data@/
 
-# The show's own files beside the program, as the native build puts them.
-DATA := $(filter-out $(TOP)/data/CMakeLists.txt,$(shell find $(TOP)/data -maxdepth 1 -type f))
+# The show's own files beside the program, as the native build puts them,
+# but for pic.dat: the page's program carries its picture, as the shipped
+# program does, and never reads that file.
+DATA := $(filter-out $(TOP)/data/CMakeLists.txt $(TOP)/data/pic.dat,$(shell find $(TOP)/data -maxdepth 1 -type f))
 SITE := $(OUT)/site
-PAGE := $(addprefix $(SITE)/,index.html dramor-page.js audio-worklet.js)
+PAGE := $(addprefix $(SITE)/,index.html poster.png favicon.png)
 
-all: $(SITE)/dramor.js $(PAGE)
+all: $(SITE)/dramor.js $(SITE)/dramor-page.js $(PAGE)
 
-$(OUT)/obj/%.o: $(TOP)/src/%.cpp
+# Objects are made anew when the flags change (a build of another kind in
+# the same folder).
+FLAGS := $(CXXFLAGS) $(LDFLAGS)
+$(OUT)/flags: FORCE
+	@mkdir -p $(OUT)
+	$(if $(and $(findstring x$(FLAGS)x,x$(file <$@)x),$(findstring x$(file <$@)x,x$(FLAGS)x)),,$(file >$@,$(FLAGS)))
+FORCE:
+
+$(OUT)/obj/%.o: $(TOP)/src/%.cpp $(OUT)/flags
 	@mkdir -p $(dir $@)
 	$(CXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
 
@@ -87,12 +102,31 @@ $(OUT)/data/dramor: $(TOP)/data/pic.dat $(NATIVE)/dramor-pack
 	$(NATIVE)/dramor-pack $@ $(OUT)/empty-program $(TOP)/data/pic.dat
 
 $(OUT)/data.stamp: $(DATA) $(OUT)/data/dramor
+	rm -f $(OUT)/data/pic.dat
 	cp $(DATA) $(OUT)/data/
 	touch $@
 
-$(SITE)/dramor.js: $(OBJECTS) $(OUT)/openmpt/libopenmpt.a $(OUT)/data.stamp
+# What an older build left in the site and this one does not make goes, so
+# that the folder holds only what a server needs.
+$(SITE)/dramor.js: $(OBJECTS) $(OUT)/openmpt/libopenmpt.a $(OUT)/data.stamp $(OUT)/flags
 	@mkdir -p $(SITE)
+	rm -f $(addprefix $(SITE)/,dramor.wasm dramor.data dramor.worker.js audio-worklet.js)
 	$(CXX) $(LDFLAGS) $(OBJECTS) $(OUT)/openmpt/libopenmpt.a -o $@
+
+# The page learns dramor.js's size for its loading progress.
+$(SITE)/dramor-page.js: $(TOP)/tools/web/page/dramor-page.js $(SITE)/dramor.js
+	sed "s/@DRAMOR_JS_BYTES@/$$(stat -c %s $(SITE)/dramor.js)/" $< >$@
+
+# The poster and the share picture: the picture scene as the recorder draws it.
+$(SITE)/poster.png: $(NATIVE)/dramor-record $(NATIVE)/dramor
+	@mkdir -p $(SITE) $(OUT)/poster
+	$(NATIVE)/dramor-record --start 12:00:00.00 --keys 30000:esc,40000:esc --frames 2383 \
+	  --frames-dir $(OUT)/poster --png sb16 >/dev/null
+	cp $(OUT)/poster/002383.png $@
+
+$(SITE)/favicon.png: $(NATIVE)/icons/32x32/dramor.png
+	@mkdir -p $(SITE)
+	cp $< $@
 
 $(SITE)/%: $(TOP)/tools/web/page/%
 	@mkdir -p $(SITE)

@@ -1,5 +1,7 @@
 #include "hosts/web/keymap.h"
 
+#include <initializer_list>
+
 namespace webhost {
 namespace {
 
@@ -124,6 +126,15 @@ PcKey KeyOf(std::string_view code) {
   return {};
 }
 
-bool IsFullscreenToggle(std::string_view code) { return code == "F11"; }
+Route RouteOf(std::string_view code, bool ctrl, bool alt, bool meta) {
+  if (code == "Pause") return Route::kPause;
+  if (code == "F5" || code == "F11" || code == "F12") return Route::kBrowser;
+  for (std::string_view modifier : {"ControlLeft", "ControlRight", "AltLeft", "AltRight", "ShiftLeft",
+                                    "ShiftRight", "MetaLeft", "MetaRight", "OSLeft", "OSRight"}) {
+    if (code == modifier) return Route::kBoth;
+  }
+  if (ctrl || alt || meta) return Route::kBrowser;
+  return KeyOf(code).make == 0 ? Route::kBrowser : Route::kShow;
+}
 
 }  // namespace webhost

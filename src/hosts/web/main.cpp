@@ -1,19 +1,15 @@
-// dramor in a web page. The show runs on its own thread (a worker), as on its
-// own CPU; the page's thread takes keys and shows the newest retrace on each
-// animation frame, and the page's AudioWorklet plays the audio ring.
+// dramor in a web page, on the page's own thread: main runs the show, whose
+// waits hand the thread back to the browser (host.cpp). The page's keys come
+// here between them; the animation frames and the audio are the page's
+// (dramor-page.js), asked for by the show's side.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstring>
-#include <thread>
 
 #include "pc/host.h"
-#include "hosts/picture/colours.h"
-#include "hosts/web/audio_ring.h"
+#include "hosts/picture/layout.h"
 #include "hosts/web/keymap.h"
-#include "hosts/web/outbox.h"
 #include "hosts/web/web_host.h"
 
 namespace webhost {
@@ -21,62 +17,38 @@ namespace {
 
 double start_time_of_day_ms = -1;
 bool keep_trace = false;
-std::atomic<bool> show_running{false};
+bool show_running = false;
+// The makes the show was given: only their releases go to it (a key that
+// went down as the browser's, Ctrl+R, comes up unseen too).
+bool down[128] = {};
 
-Outbox::Batch batch;
-pc::Picture shown{};
-pc::Picture last{};  // what the canvas holds
-bool on_canvas = false;
-uint32_t rgba[pc::kScreenBytes];
-
-// The picture as the monitor shows it, as the canvas's RGBA bytes: the
-// shared colours with red and blue swapped, since ImageData holds R, G, B, A
-// in memory order where 0xAARRGGBB on a little-endian machine holds B, G, R, A.
-void ToRgba(const pc::Picture& picture) {
-  uint32_t palette[pc::kDacEntries];
-  picture::PaletteToArgb(picture.dac, palette);
-  for (uint32_t& c : palette) c = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
-  for (int y = 0; y < pc::kScreenHeight; ++y)
-    picture::RowToArgb(picture.pixels + y * pc::kScreenWidth, palette, rgba + y * pc::kScreenWidth);
-}
-
-EM_BOOL OnFrame(double, void*) {
-  TheOutbox().Take(batch, shown);
-  for (const std::string& line : batch.trace) EM_ASM({ Module.page.trace(UTF8ToString($0)); }, line.c_str());
-  if (batch.mode_changed) EM_ASM({ Module.page.mode($0); }, batch.mode);
-  if (batch.cleared) EM_ASM({ Module.page.clearText(); });
-  if (!batch.text.empty()) EM_ASM({ Module.page.text(UTF8ToString($0)); }, batch.text.c_str());
-  for (const std::string& line : batch.messages)
-    EM_ASM({ Module.page.message(UTF8ToString($0)); }, line.c_str());
-  if (batch.has_picture) {
-    // A picture that shows what the canvas already holds is not drawn again
-    // (the title's holds, the picture scene): only its retrace is noted.
-    const bool same = on_canvas && std::memcmp(shown.pixels, last.pixels, sizeof last.pixels) == 0 &&
-                      std::memcmp(shown.dac, last.dac, sizeof last.dac) == 0;
-    if (!same) {
-      ToRgba(shown);
-      std::memcpy(&last, &shown, sizeof last);
-      on_canvas = true;
-    }
-    EM_ASM({ Module.page.present($0, $1); }, same ? 0 : rgba, static_cast<double>(batch.picture_n));
+bool SetPaused(PageClock::Reason reason, bool on) {
+  PageClock& clock = TheClock();
+  const bool was = clock.Paused();
+  const bool now = clock.SetPaused(reason, on, emscripten_get_now());
+  if (was != now) {
+    EM_ASM({ Module.page.paused($0 != = 0); }, now ? 1 : 0);
+    if (!now) Resumed();
   }
-  const RetraceCounts& counts = TheRetraceCounts();
-  EM_ASM({ Module.page.stats($0, $1, $2); }, counts.seen.load(), counts.skipped.load(),
-         TheAudioRing().underruns.load());
-  if (!batch.ended) return EM_TRUE;
-  show_running = false;
-  EM_ASM({ Module.page.ended($0); }, batch.exit_code);
-  return EM_FALSE;
+  return now;
 }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
-  if (!show_running || IsFullscreenToggle(event->code)) return EM_FALSE;
+  if (!show_running) return EM_FALSE;
+  const Route route = RouteOf(event->code, event->ctrlKey, event->altKey, event->metaKey);
   const PcKey key = KeyOf(event->code);
-  if (key.make == 0) return EM_FALSE;
   if (type == EMSCRIPTEN_EVENT_KEYUP) {
-    pc::KeyUp(key.make);
+    if (key.make != 0 && down[key.make]) {
+      down[key.make] = false;
+      pc::KeyUp(key.make);
+    }
+    return route == Route::kShow || route == Route::kPause;
+  }
+  if (route == Route::kPause) {
+    if (!event->repeat) SetPaused(PageClock::kUser, !TheClock().PausedFor(PageClock::kUser));
     return EM_TRUE;
   }
+  if (route == Route::kBrowser) return EM_FALSE;
   // A held key repeats as the PC keyboard's typematic repeat does, at the
   // browser's rate: its make code and its character come again, as a press.
   pc::KeyModifiers held;
@@ -86,8 +58,10 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   const int locks = EM_ASM_INT({ return Module.page.locks(); });
   held.caps_lock = (locks & 1) != 0;
   held.num_lock = (locks & 2) != 0;
+  down[key.make] = true;
   pc::KeyDown(key.make, pc::KeyCharacter(key.make, key.extended, held));
-  return EM_TRUE;
+  KeyCame();
+  return route == Route::kShow;
 }
 
 }  // namespace
@@ -104,11 +78,43 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dramor_configure(double time_of_day_ms, int
   webhost::keep_trace = keep_trace != 0;
 }
 
-// The retrace counts at this instant, for the page's rate check (the counts
-// it gets on animation frames are up to a frame old).
-extern "C" EMSCRIPTEN_KEEPALIVE uint32_t dramor_retraces_seen() { return webhost::TheRetraceCounts().seen; }
-extern "C" EMSCRIPTEN_KEEPALIVE uint32_t dramor_retraces_skipped() {
-  return webhost::TheRetraceCounts().skipped;
+// The retrace counts now, for the page's rate check.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t dramor_retraces_seen() { return webhost::Counts().seen; }
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t dramor_retraces_skipped() { return webhost::Counts().skipped; }
+
+// Pause (reason 1, the user's) or a hidden tab (2) on or off; returns
+// whether the machine is paused now.
+extern "C" EMSCRIPTEN_KEEPALIVE int dramor_pause(int reason, int on) {
+  return webhost::SetPaused(static_cast<webhost::PageClock::Reason>(reason), on != 0) ? 1 : 0;
+}
+
+// A key of the page's own controls: Esc from a tap goes down (1) and up (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void dramor_escape(int down) {
+  if (!webhost::show_running) return;
+  const webhost::PcKey esc = webhost::KeyOf("Escape");
+  if (down != 0) {
+    webhost::down[esc.make] = true;
+    pc::KeyDown(esc.make, pc::KeyCharacter(esc.make, false, {}));
+    webhost::KeyCame();
+  } else if (webhost::down[esc.make]) {
+    webhost::down[esc.make] = false;
+    pc::KeyUp(esc.make);
+  }
+}
+
+// Where the picture goes in a frame of this many device pixels, as the
+// window lays it out (its sharp scaling): x, y, width, height of the 4:3
+// area, then the whole-pixel scales drawn before the smooth fit to it.
+extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* dramor_layout(int width, int height) {
+  static int32_t out[6];
+  const picture::Layout layout = picture::LayoutFor(width, height);
+  out[0] = layout.picture.x;
+  out[1] = layout.picture.y;
+  out[2] = layout.picture.w;
+  out[3] = layout.picture.h;
+  out[4] = layout.scale_x;
+  out[5] = layout.scale_y;
+  return out;
 }
 
 int main(int argc, char** argv) {
@@ -116,14 +122,10 @@ int main(int argc, char** argv) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, webhost::OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, webhost::OnKey);
   webhost::show_running = true;
-  emscripten_request_animation_frame_loop(webhost::OnFrame, nullptr);
-  const int64_t time_of_day =
-      webhost::start_time_of_day_ms < 0 ? -1 : static_cast<int64_t>(webhost::start_time_of_day_ms * 1e6);
-  std::thread([time_of_day] {
-    webhost::StartClock(time_of_day);
-    webhost::TheOutbox().Ended(pc::RunShow(&show::Main));
-  }).detach();
-  // The page's thread returns to the browser; the runtime stays up for the
-  // show's thread and the animation frames.
-  return 0;
+  webhost::StartClock(
+      webhost::start_time_of_day_ms < 0 ? -1 : static_cast<int64_t>(webhost::start_time_of_day_ms * 1e6));
+  const int code = pc::RunShow(&show::Main);
+  webhost::show_running = false;
+  EM_ASM({ Module.page.ended($0); }, code);
+  return code;
 }

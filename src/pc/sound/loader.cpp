@@ -1,5 +1,6 @@
 #include "pc/sound/loader.h"
 
+#include <system_error>
 #include <utility>
 
 #if defined(__linux__)
@@ -11,15 +12,29 @@ namespace sound {
 Loader::~Loader() { Stop(); }
 
 void Loader::Run(std::shared_ptr<Task> task) {
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(task));
+  std::unique_lock lock(mutex_);
   // A thread of its own from the first task on: most runs (without sound)
   // never start one.
-  if (!thread_.joinable()) {
+  if (!thread_.joinable() && !inline_) {
     stopping_ = false;
     cancelled_ = false;
-    thread_ = std::thread(&Loader::Serve, this);
+    try {
+      thread_ = std::thread(&Loader::Serve, this);
+    } catch (const std::system_error&) {
+      // A system that gives no thread (a web page without shared memory):
+      // every task runs at once on the caller's thread, which then holds
+      // the show for the load (milliseconds a song).
+      inline_ = true;
+    }
   }
+  if (inline_) {
+    lock.unlock();
+    task->work(cancelled_);
+    task->work = nullptr;
+    task->done.store(true, std::memory_order_release);
+    return;
+  }
+  queue_.push_back(std::move(task));
   changed_.notify_all();
 }
 

@@ -1,7 +1,8 @@
 // Work the show's thread hands off because it takes longer than a song call
 // may (reading and parsing a module, building a converter's kernels): one
 // thread beside the show runs it in the order given. The thread starts with
-// the first task and ends at Stop.
+// the first task and ends at Stop; where no thread can be started, each task
+// runs within Run.
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,7 @@ class Loader {
   std::deque<std::shared_ptr<Task>> queue_;
   std::atomic<bool> cancelled_{false};
   bool stopping_ = false;
+  bool inline_ = false;  // no thread could be started: tasks run in Run
   std::thread thread_;
 };
 
