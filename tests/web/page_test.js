@@ -101,16 +101,41 @@ function decodePng(buf) {
 function serve(extra) {
   return new Promise((resolve, reject) => {
     const server = spawn(process.execPath, [path.join(__dirname, '..', '..', 'tools', 'web', 'serve'),
-      '--port', '0', ...extra, site], { stdio: ['ignore', 'pipe', 'inherit'] });
+      '--port', '0', ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
     server.stdout.once('data', (d) => resolve({ url: d.toString().trim(), stop: () => server.kill() }));
     server.once('exit', (code) => reject(new Error('serve ended with ' + code)));
   });
 }
 
-async function openPage(browser, url) {
+// The plainest static server there is, which sends no header of its own
+// choosing: Python's http.server.
+function plainServer(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, '0'],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    let said = '';
+    server.stdout.on('data', (d) => {
+      said += d.toString();
+      const m = / port (\d+)/.exec(said);
+      if (m) resolve({ url: 'http://127.0.0.1:' + m[1] + '/', stop: () => server.kill() });
+    });
+    server.once('exit', (code) => reject(new Error('http.server ended with ' + code)));
+  });
+}
+
+async function openPage(browser, url, viewport) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
+  await page.setViewport(viewport || { width: 1280, height: 800 });
   page.on('pageerror', (e) => console.log('page error: ' + e.message));
+  // Whether the page makes an audio output at all.
+  await page.evaluateOnNewDocument(() => {
+    window.audioContextMade = false;
+    const Made = window.AudioContext;
+    window.AudioContext = function (...args) {
+      window.audioContextMade = true;
+      return new Made(...args);
+    };
+  });
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.dramor && window.dramor.state !== 'loading', { timeout: 60000 });
   return page;
@@ -127,9 +152,10 @@ const state = (page) => page.evaluate(() => ({
   audio: dramor.audio, now: performance.now(),
 }));
 
-// The canvas and the retrace it holds, read in one go on the page's thread.
-const sampleCanvas = (page, withPixels) => page.evaluate((withPixels) => {
-  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+// The picture the canvas shows and the retrace it holds, read in one go on
+// the page's thread (target: a page or a frame).
+const sampleCanvas = (target, withPixels) => target.evaluate((withPixels) => {
+  const data = dramor.picture.getContext('2d').getImageData(0, 0, 320, 200).data;
   let h = 0x811c9dc5;
   for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 0x01000193) >>> 0;
   let pixels = '';
@@ -152,6 +178,51 @@ function matchesRecorder(frames, sample, near) {
   return null;
 }
 
+// From the click to the picture scene (Esc in the curve scroller) and the
+// logo (Esc there): the picture's samples must equal the recorder's frames
+// with Esc at the same moment. keys: the page whose keyboard reaches target
+// (the target itself, or the page around its frame).
+async function pictureRun(keys, target, where, logo) {
+  await target.click('#go');
+  await target.waitForFunction(() => dramor.state === 'running' && dramor.presented > 0, { timeout: 30000 });
+  await waitForEvent(target, 'Scene CurveScroller', 40000);
+  await sleep(1000);
+  await keys.keyboard.press('Escape');
+  await waitForEvent(target, 'Scene PictureScene', 20000);
+  await sleep(3000);
+  const samples = [];
+  for (let i = 0; i < 3; i++) {
+    samples.push(await sampleCanvas(target, false));
+    await sleep(500);
+  }
+  const box = await target.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
+  });
+  await keys.keyboard.press('Escape');
+  await target.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
+  const end = await target.evaluate(() => ({ code: dramor.exitCode, text: dramor.text, trace: dramor.trace, underruns: dramor.underruns, audio: dramor.audio }));
+  const escLine = end.trace.find((l) => / KeyRead 27$/.test(l));
+  const escMs = Math.floor(Number(escLine.split(' ')[0]) / 1000);
+  const wanted = new Set();
+  for (const s of samples) for (let d = -48; d <= 48; d++) if (s.n + d >= 0) wanted.add(s.n + d);
+  const dir = fs.mkdtempSync(path.join(outdir, 'frames-'));
+  record(['--keys', escMs + ':esc', '--frames', [...wanted].join(','), '--frames-dir', dir, 'sb16']);
+  const frames = new Map();
+  for (const n of wanted) if (fs.existsSync(path.join(dir, String(n).padStart(6, '0') + '.raw'))) frames.set(n, frameRgba(dir, n));
+  fs.rmSync(dir, { recursive: true });
+  const matched = samples.filter((s) => s.mode === 0x13 && matchesRecorder(frames, s, 48) !== null).length;
+  check(matched === samples.length, where + ': the picture scene\'s samples equal the recorder\'s frames',
+    matched + ' of ' + samples.length + ' (retraces ' + samples.map((s) => s.n).join(', ') + ')');
+  check(end.code === 0 && end.text === logo, where + ': Esc ends the show with the logo',
+    'exit code ' + end.code + (end.text === logo ? '' : ', text ' + JSON.stringify(end.text.slice(0, 80))));
+  check(end.audio && end.underruns === 0, where + ': the music plays without an underrun', 'audio ' + end.audio + ', ' + end.underruns + ' underruns');
+  // The largest 4:3 area of the frame.
+  const fit = Math.min(box.vw / 4, box.vh / 3);
+  check(Math.abs(box.w - 4 * fit) <= 1 && Math.abs(box.h - 3 * fit) <= 1, where + ': the picture fills the frame\'s largest 4:3 area',
+    Math.round(box.w) + 'x' + Math.round(box.h) + ' in ' + box.vw + 'x' + box.vh);
+}
+
 async function main() {
   fs.mkdirSync(outdir, { recursive: true });
   const browser = await puppeteer.launch({
@@ -159,10 +230,14 @@ async function main() {
     headless: path.basename(chromium).includes('headless-shell') ? 'shell' : true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
   });
-  const isolated = await serve([]);
+  // The page needs no header of a server's: a plain static server serves it
+  // for the whole show, tools/web/serve for the rest.
+  const plain = await plainServer(site);
+  const served = await serve([site]);
   try {
     // ---- 1. a run through every scene, Esc shortening the curve scroller ----
-    const page = await openPage(browser, isolated.url + 'index.html?sb16&trace=1&start=' + start);
+    const page = await openPage(browser, plain.url + 'index.html?sb16&trace=1&start=' + start);
+    check(await page.evaluate(() => !window.crossOriginIsolated), 'the page runs without cross-origin isolation');
     check(await page.evaluate(() => dramor.state === 'ready'), 'the page is ready to start');
     await startShow(page);
     const first = await state(page);
@@ -374,26 +449,44 @@ async function main() {
     check(shotMatch !== null, 'the screenshot of the picture scene shows the recorder\'s frame',
       'canvas ' + Math.round(box.w) + 'x' + Math.round(box.h) + ' at ' + Math.round(box.x) + ',' + Math.round(box.y) +
       '; retrace ' + box.n + (shotMatch === null ? '; differing pixels ' + shotFrame.join(' ') : '') + '; ' + shot);
-    check(shotState.mode === 0x13 && Math.abs(box.w / box.h - 4 / 3) < 0.01 && Number.isInteger(box.w / 320),
-      'the picture is 4:3 at a whole-pixel scale', box.w + 'x' + box.h);
+    // 1280 x 800: the 4:3 area is the frame's height, reached by 3 x 4 whole
+    // pixels (960 x 800) and a smooth fit to its width, as the window draws it.
+    const bitmap = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+    check(shotState.mode === 0x13 && Math.abs(box.w / box.h - 4 / 3) < 0.01 && box.h === 800 &&
+      bitmap.join('x') === '960x800', 'the picture fills the frame\'s largest 4:3 area, sharp scaled',
+      box.w + 'x' + box.h + ' from ' + bitmap.join('x'));
     await page.close();
 
     // ---- 2. Esc in the title ends the show with the logo ----------------------
-    const esc = await openPage(browser, isolated.url + 'index.html?sb16&trace=1');
+    const esc = await openPage(browser, served.url + 'index.html?sb16&trace=1');
     await startShow(esc);
     check(await esc.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor === 'none'),
       'the pointer is hidden while the show runs');
-    // F11 and a double click toggle fullscreen, and the show never sees F11.
-    await esc.keyboard.press('F11');
-    const f11 = await esc.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 }).then(() => true, () => false);
-    await esc.keyboard.press('F11');
-    const f11Back = await esc.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 }).then(() => true, () => false);
+    // A double click toggles fullscreen, and the show sees no key of it.
     await esc.mouse.click(640, 400, { clickCount: 2 });
     const dbl = await esc.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 }).then(() => true, () => false);
     await esc.evaluate(() => document.exitFullscreen());
+    // The browser's own keys stay the browser's: not stopped, and not seen
+    // by the show.
+    const browserKeys = await esc.evaluate(() => {
+      const cases = [['F5', {}], ['F11', {}], ['F12', {}], ['KeyR', { ctrlKey: true }], ['Equal', { ctrlKey: true }],
+        ['KeyF', { ctrlKey: true }], ['KeyL', { ctrlKey: true }], ['ArrowLeft', { altKey: true }], ['KeyR', { metaKey: true }],
+        ['Tab', { ctrlKey: true }], ['Escape', { ctrlKey: true }]];
+      const stopped = [];
+      for (const [code, mods] of cases) {
+        for (const type of ['keydown', 'keyup']) {
+          const e = new KeyboardEvent(type, { code, key: code, cancelable: true, bubbles: true, ...mods });
+          window.dispatchEvent(e);
+          if (e.defaultPrevented) stopped.push(type + ' ' + code);
+        }
+      }
+      return { count: cases.length, stopped };
+    });
+    await sleep(500);
     const keysSeen = await esc.evaluate(() => dramor.trace.filter((l) => / KeyRead /.test(l)).length);
-    check(f11 && f11Back && dbl && keysSeen === 0, 'F11 and a double click toggle fullscreen; the show sees no key',
-      'F11 ' + f11 + ', F11 again ' + f11Back + ', double click ' + dbl + ', keys read ' + keysSeen);
+    check(dbl && keysSeen === 0, 'a double click toggles fullscreen; the show sees no key', 'double click ' + dbl + ', keys read ' + keysSeen);
+    check(browserKeys.stopped.length === 0 && keysSeen === 0, 'the browser\'s keys (F5, F11, F12, Ctrl, Alt or Meta with a key) pass to the browser',
+      browserKeys.count + ' keys; stopped: ' + (browserKeys.stopped.join(', ') || 'none') + '; read by the show: ' + keysSeen);
     // Letters as the BIOS stores them, with Shift and Caps Lock as held.
     const typed = [];
     for (const [shiftKey, caps] of [[false, false], [false, true], [true, true], [true, false]]) {
@@ -419,7 +512,7 @@ async function main() {
     await esc.close();
 
     // ---- 3. the help texts of "?" -------------------------------------------
-    const help = await openPage(browser, isolated.url + 'index.html??');
+    const help = await openPage(browser, served.url + 'index.html??');
     await help.click('#go');
     await help.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
     const helpEnd = await help.evaluate(() => ({ code: dramor.exitCode, text: dramor.text }));
@@ -432,21 +525,57 @@ async function main() {
     }
     check(helpEnd.text === recHelp && helpEnd.code === recCode, 'the help texts of ? are the terminal\'s',
       'exit code ' + helpEnd.code + (helpEnd.text === recHelp ? '' : ', text ' + JSON.stringify(helpEnd.text.slice(0, 80))));
+    check(await help.evaluate(() => !audioContextMade), 'no audio output is made for the help texts');
     await help.close();
-  } finally {
-    isolated.stop();
-  }
 
-  // ---- 4. a page served without the two headers says why it cannot start ----
-  const plain = await serve(['--no-isolation']);
-  try {
-    const page = await openPage(browser, plain.url + 'index.html?sb16');
-    const said = await page.evaluate(() => ({ state: dramor.state, why: document.getElementById('why').textContent }));
-    check(said.state === 'blocked' && said.why.includes('Cross-Origin-Opener-Policy: same-origin') &&
-      said.why.includes('Cross-Origin-Embedder-Policy: require-corp'), 'without the two headers the page says why it cannot start');
-    await page.close();
+    // ---- 4. from a file, and inside another site's frame --------------------
+    const fromFile = await openPage(browser, 'file://' + path.resolve(site, 'index.html') + '?sb16&trace=1&start=' + start);
+    await pictureRun(fromFile, fromFile, 'from a file', logo);
+    await fromFile.close();
+
+    // A page of another origin (localhost against 127.0.0.1) holds the show
+    // in a frame of 560 x 315, a video embed's usual size.
+    const parentDir = fs.mkdtempSync(path.join(outdir, 'parent-'));
+    fs.writeFileSync(path.join(parentDir, 'index.html'), '<!doctype html><body style="margin:0">' +
+      '<iframe id="show" width="560" height="315" style="border:0" allow="autoplay; fullscreen" src="' +
+      served.url + 'index.html?sb16&trace=1&start=' + start + '"></iframe></body>');
+    const other = await plainServer(parentDir);
+    try {
+      const parent = await browser.newPage();
+      await parent.setViewport({ width: 800, height: 600 });
+      await parent.goto(other.url.replace('127.0.0.1', 'localhost') + 'index.html', { waitUntil: 'load' });
+      const frame = await (await parent.$('#show')).contentFrame();
+      await frame.waitForFunction(() => window.dramor && dramor.state !== 'loading', { timeout: 60000 });
+      check(await frame.evaluate(() => { try { return window.top.location.href === undefined; } catch { return true; } }),
+        'the frame\'s page is of another origin than the page around it');
+      await pictureRun(parent, frame, 'in another site\'s frame', logo);
+      await parent.close();
+    } finally {
+      other.stop();
+    }
+
+    // ---- 5. a touch screen: a tap is Esc, and the logo fits a phone ----------
+    const phone = await openPage(browser, served.url + 'index.html?nosound&trace=1',
+      { width: 393, height: 852, hasTouch: true, isMobile: true });
+    await phone.tap('#go');
+    await phone.waitForFunction(() => dramor.state === 'running' && dramor.presented > 0, { timeout: 30000 });
+    const touchHint = await phone.evaluate(() => document.getElementById('hint').textContent);
+    await sleep(1000);
+    await phone.touchscreen.tap(200, 400);
+    const tapped = await phone.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 }).then(() => true, () => false);
+    const phoneEnd = await phone.evaluate(() => ({
+      code: dramor.exitCode, reads: dramor.trace.filter((l) => / KeyRead 27$/.test(l)).length, audio: audioContextMade,
+      wide: document.getElementById('text').scrollWidth, room: document.getElementById('stage').clientWidth,
+    }));
+    check(tapped && phoneEnd.code === 0 && phoneEnd.reads === 1, 'a tap in the title ends the show as Esc does',
+      'ended ' + tapped + ', exit code ' + phoneEnd.code + ', Esc read ' + phoneEnd.reads + ' times');
+    check(/tap/i.test(touchHint), 'the hint on a touch screen says what a tap does', JSON.stringify(touchHint));
+    check(phoneEnd.wide <= phoneEnd.room, 'the exit logo fits a 393 px wide frame', phoneEnd.wide + ' px in ' + phoneEnd.room);
+    check(!phoneEnd.audio, 'no audio output is made for nosound');
+    await phone.close();
   } finally {
     plain.stop();
+    served.stop();
   }
   await browser.close();
   console.log('figures: ' + JSON.stringify(figures));

@@ -1,13 +1,15 @@
-// The parts of the browser host that need no browser: the key table and the
-// outbox between the show's thread and the page's.
+// The parts of the browser host that need no browser: the key table and
+// where each key goes, the pausable clock, and the picture the canvas is
+// sent (only what changed).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "pc/host.h"
+#include "hosts/web/canvas_picture.h"
 #include "hosts/web/keymap.h"
-#include "hosts/web/outbox.h"
+#include "hosts/web/page_clock.h"
 
 namespace webtest {
 namespace {
@@ -62,73 +64,121 @@ TEST(WebKeys, GreyKeysAreExtendedAndUnknownKeysAreNone) {
   for (const char* code : {"", "MetaLeft", "ContextMenu", "F13", "keya", "KeyA "}) {
     EXPECT_EQ(webhost::KeyOf(code).make, 0) << '"' << code << '"';
   }
-  EXPECT_TRUE(webhost::IsFullscreenToggle("F11"));
-  EXPECT_FALSE(webhost::IsFullscreenToggle("F12"));
+}
+
+// The browser keeps its own keys (reload, zoom, find, fullscreen, its
+// tools, back), and the show gets every other key of a PC keyboard.
+TEST(WebKeys, TheBrowsersKeysStayTheBrowsersAndTheRestGoToTheShow) {
+  using webhost::Route;
+  struct Case {
+    const char* code;
+    bool ctrl, alt, meta;
+    Route route;
+  };
+  for (const Case& c : {
+           Case{"KeyA", false, false, false, Route::kShow},
+           Case{"Escape", false, false, false, Route::kShow},
+           Case{"Tab", false, false, false, Route::kShow},
+           Case{"F1", false, false, false, Route::kShow},
+           Case{"ArrowUp", false, false, false, Route::kShow},
+           Case{"F5", false, false, false, Route::kBrowser},
+           Case{"F11", false, false, false, Route::kBrowser},
+           Case{"F12", false, false, false, Route::kBrowser},
+           Case{"KeyR", true, false, false, Route::kBrowser},
+           Case{"Equal", true, false, false, Route::kBrowser},
+           Case{"KeyF", true, false, false, Route::kBrowser},
+           Case{"KeyL", true, false, false, Route::kBrowser},
+           Case{"ArrowLeft", false, true, false, Route::kBrowser},
+           Case{"KeyR", false, false, true, Route::kBrowser},
+           Case{"Escape", true, false, false, Route::kBrowser},
+           Case{"ContextMenu", false, false, false, Route::kBrowser},
+           Case{"ControlLeft", true, false, false, Route::kBoth},
+           Case{"AltRight", false, true, false, Route::kBoth},
+           Case{"ShiftLeft", false, false, false, Route::kBoth},
+           Case{"MetaLeft", false, false, true, Route::kBoth},
+           Case{"Pause", false, false, false, Route::kPause},
+       }) {
+    EXPECT_EQ(webhost::RouteOf(c.code, c.ctrl, c.alt, c.meta), c.route)
+        << c.code << (c.ctrl ? " ctrl" : "") << (c.alt ? " alt" : "") << (c.meta ? " meta" : "");
+  }
+}
+
+// The clock stands still through a pause, whatever paused it, and goes on
+// from where it stood; two reasons at once end only when both have.
+TEST(WebClock, StandsStillWhilePausedForAnyReason) {
+  webhost::PageClock clock;
+  clock.Start(1000.0);
+  EXPECT_EQ(clock.Now(1010.0), 10000000);
+  EXPECT_TRUE(clock.SetPaused(webhost::PageClock::kUser, true, 1010.0));
+  EXPECT_EQ(clock.Now(1500.0), 10000000);
+  EXPECT_TRUE(clock.SetPaused(webhost::PageClock::kHidden, true, 1600.0));
+  EXPECT_TRUE(clock.SetPaused(webhost::PageClock::kUser, false, 1700.0));
+  EXPECT_EQ(clock.Now(1800.0), 10000000);
+  EXPECT_FALSE(clock.SetPaused(webhost::PageClock::kHidden, false, 2010.0));
+  EXPECT_EQ(clock.Now(2020.0), 20000000);
+  // Asking again for what is already so changes nothing.
+  EXPECT_FALSE(clock.SetPaused(webhost::PageClock::kUser, false, 2020.0));
+  EXPECT_EQ(clock.Now(2030.0), 30000000);
+}
+
+// A tab opened in the background is paused before the show starts: the
+// show's time stays 0 until it is shown.
+TEST(WebClock, APauseBeforeTheStartHoldsTimeZero) {
+  webhost::PageClock clock;
+  clock.SetPaused(webhost::PageClock::kHidden, true, 10.0);
+  clock.Start(50.0);
+  EXPECT_EQ(clock.Now(500.0), 0);
+  clock.SetPaused(webhost::PageClock::kHidden, false, 600.0);
+  EXPECT_EQ(clock.Now(601.0), 1000000);
 }
 
 pc::Picture PictureOf(uint8_t fill) {
   pc::Picture p{};
   std::memset(p.pixels, fill, sizeof p.pixels);
+  p.dac[3 * 1] = 63;      // colour 1: red
+  p.dac[3 * 2 + 2] = 63;  // colour 2: blue
   p.mode = pc::kGraphicsMode;
   return p;
 }
 
-// The page takes the newest picture once, and never one drawn before a
-// switch of the video mode.
-TEST(WebOutbox, HandsOnTheNewestPictureOnceAndNoneFromBeforeAModeSwitch) {
-  webhost::Outbox box;
-  webhost::Outbox::Batch batch;
-  pc::Picture shown{};
-  box.Picture(7, PictureOf(1));
-  box.Picture(8, PictureOf(2));
-  box.Take(batch, shown);
-  ASSERT_TRUE(batch.has_picture);
-  EXPECT_EQ(batch.picture_n, 8u);
-  EXPECT_EQ(shown.pixels[0], 2);
-  box.Take(batch, shown);
-  EXPECT_FALSE(batch.has_picture);
+// The canvas is drawn only when the picture changed, and then only in the
+// rectangle that changed, in ImageData's byte order.
+TEST(WebCanvas, SendsOnlyWhatChangedInImageDataOrder) {
+  webhost::CanvasPicture canvas;
+  pc::Picture p = PictureOf(1);
+  ASSERT_TRUE(canvas.Update(p));
+  EXPECT_EQ(canvas.Dirty(), (picture::Rect{0, 0, 320, 200}));
+  const uint8_t* rgba = canvas.Rgba();
+  EXPECT_EQ(rgba[0], 255);  // red first
+  EXPECT_EQ(rgba[1], 0);
+  EXPECT_EQ(rgba[2], 0);
+  EXPECT_EQ(rgba[3], 255);
+  canvas.ClearDirty();
 
-  box.Picture(9, PictureOf(3));
-  box.Mode(pc::kTextMode);
-  box.Take(batch, shown);
-  EXPECT_FALSE(batch.has_picture);
-  EXPECT_TRUE(batch.mode_changed);
-  EXPECT_EQ(batch.mode, pc::kTextMode);
-  box.Take(batch, shown);
-  EXPECT_FALSE(batch.mode_changed);
-}
+  // A hold: the same picture again, nothing to draw.
+  EXPECT_FALSE(canvas.Update(p));
+  EXPECT_EQ(canvas.Dirty().w, 0);
 
-// Text, messages and trace lines come in the order written, each once; a
-// clear drops the text written before it.
-TEST(WebOutbox, TextComesOnceInOrderAndAClearDropsWhatCameBefore) {
-  webhost::Outbox box;
-  webhost::Outbox::Batch batch;
-  pc::Picture shown{};
-  box.Text("one\n");
-  box.Trace("0 Frame 0");
-  box.Text("two\n");
-  box.Message("dramor: no music: none");
-  box.Trace("10 Scene TitleSequence");
-  box.Take(batch, shown);
-  EXPECT_EQ(batch.text, "one\ntwo\n");
-  EXPECT_FALSE(batch.cleared);
-  ASSERT_EQ(batch.trace.size(), 2u);
-  EXPECT_EQ(batch.trace[1], "10 Scene TitleSequence");
-  ASSERT_EQ(batch.messages.size(), 1u);
-  box.Take(batch, shown);
-  EXPECT_EQ(batch.text, "");
-  EXPECT_TRUE(batch.trace.empty());
-  EXPECT_TRUE(batch.messages.empty());
+  // Two pixels changed by two retraces before the page drew: one rectangle
+  // holds both.
+  p.pixels[10 * 320 + 5] = 2;
+  ASSERT_TRUE(canvas.Update(p));
+  p.pixels[20 * 320 + 30] = 2;
+  ASSERT_TRUE(canvas.Update(p));
+  EXPECT_EQ(canvas.Dirty(), (picture::Rect{5, 10, 26, 11}));
+  const uint8_t* blue = canvas.Rgba() + 4 * (20 * 320 + 30);
+  EXPECT_EQ(blue[0], 0);
+  EXPECT_EQ(blue[2], 255);
+  canvas.ClearDirty();
 
-  box.Text("gone\n");
-  box.ClearText();
-  box.Text("logo\n");
-  box.Ended(0);
-  box.Take(batch, shown);
-  EXPECT_TRUE(batch.cleared);
-  EXPECT_EQ(batch.text, "logo\n");
-  EXPECT_TRUE(batch.ended);
-  EXPECT_EQ(batch.exit_code, 0);
+  // A colour register that changes what is shown redraws where it is used.
+  p.dac[3 * 2 + 1] = 63;
+  ASSERT_TRUE(canvas.Update(p));
+  EXPECT_EQ(canvas.Dirty(), (picture::Rect{5, 10, 26, 11}));
+  canvas.ClearDirty();
+  // One that no pixel shows changes nothing.
+  p.dac[3 * 7] = 10;
+  EXPECT_FALSE(canvas.Update(p));
 }
 
 }  // namespace
