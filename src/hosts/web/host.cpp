@@ -30,7 +30,7 @@ bool key_came = false;
 // resume after a pause); the page's thread meanwhile runs everything else.
 // In the list of ASYNCIFY_IMPORTS (web.mk).
 EM_JS(void, dramor_sleep, (double ms, int for_key),
-      { Asyncify.handleSleep(function(wakeUp) { Module.page.sleep(ms, for_key != = 0, wakeUp); }); });
+      { Asyncify.handleSleep(function(wakeUp) { Module.page.sleep(ms, !!for_key, wakeUp); }); });
 
 }  // namespace
 

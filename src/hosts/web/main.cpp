@@ -27,7 +27,7 @@ bool SetPaused(PageClock::Reason reason, bool on) {
   const bool was = clock.Paused();
   const bool now = clock.SetPaused(reason, on, emscripten_get_now());
   if (was != now) {
-    EM_ASM({ Module.page.paused($0 != = 0); }, now ? 1 : 0);
+    EM_ASM({ Module.page.paused(!!$0); }, now ? 1 : 0);
     if (!now) Resumed();
   }
   return now;
