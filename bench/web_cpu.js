@@ -1,11 +1,14 @@
-// The CPU of headless Chromium's processes over 20 s of the show's title:
-//   node web_cpu.js URL CHROMIUM [SECONDS]
-// Prints the user + system time of the browser and all its child processes
-// over that time, as per cent of one core, and the retraces and underruns seen.
+// The CPU of headless Chromium's processes over spans of the show's time:
+//   node web_cpu.js CHROMIUM show URL FROM-TO...   the show's page, from its click
+//   node web_cpu.js CHROMIUM floor SECONDS         the browser's floor: a page
+//       drawing a 320 x 200 picture that changes every animation frame, as
+//       the show's page draws it (sharp scaled, then fitted), with no show
+// Prints one line per span: "SPAN CPU" (per cent of one core, the browser and
+// all its child processes), then the retraces and underruns the page saw.
 'use strict';
 const fs = require('fs');
 const puppeteer = require('puppeteer-core');
-const [url, chromium, seconds = '20'] = process.argv.slice(2);
+const [chromium, mode, ...rest] = process.argv.slice(2);
 const tick = 100;  // USER_HZ on Linux
 
 function tree(root) {
@@ -28,17 +31,44 @@ function tree(root) {
   return all;
 }
 
-// CPU ticks of each process, by pid (processes that end take theirs along).
-function ticks(pids) {
-  const t = new Map();
-  for (const p of pids) {
+// CPU ticks of the whole tree (a process that ended takes its ticks along).
+function ticks(root) {
+  let t = 0;
+  for (const p of tree(root)) {
     try {
-      const f = fs.readFileSync('/proc/' + p + '/stat', 'utf8').slice(0).split(') ')[1].split(' ');
-      t.set(p, Number(f[11]) + Number(f[12]));
+      const f = fs.readFileSync('/proc/' + p + '/stat', 'utf8').split(') ')[1].split(' ');
+      t += Number(f[11]) + Number(f[12]);
     } catch {}
   }
   return t;
 }
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The floor's page: the show page's way of drawing, every animation frame.
+const floorPage = `<!doctype html><body style="margin:0;background:#000;overflow:hidden">
+<canvas id="c" style="position:absolute"></canvas><script>
+const c = document.getElementById('c'), ctx = c.getContext('2d', { alpha: false });
+const small = document.createElement('canvas'); small.width = 320; small.height = 200;
+const sctx = small.getContext('2d', { alpha: false });
+const image = sctx.createImageData(320, 200);
+const w = innerWidth, h = innerHeight, fit = Math.min(w / 4, h / 3);
+const sx = Math.max(1, Math.floor(4 * fit / 320)), sy = Math.max(1, Math.floor(3 * fit / 200));
+c.width = 320 * sx; c.height = 200 * sy;
+c.style.width = 4 * fit + 'px'; c.style.height = 3 * fit + 'px';
+c.style.left = (w - 4 * fit) / 2 + 'px'; c.style.top = (h - 3 * fit) / 2 + 'px';
+let k = 0;
+function frame() {
+  k++;
+  const d = image.data;
+  for (let i = 0; i < d.length; i += 4) { d[i] = (i + k) & 255; d[i + 1] = k & 255; d[i + 2] = 128; d[i + 3] = 255; }
+  sctx.putImageData(image, 0, 0);
+  ctx.imageSmoothingEnabled = false;
+  ctx.drawImage(small, 0, 0, c.width, c.height);
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script>`;
 
 (async () => {
   const browser = await puppeteer.launch({
@@ -47,32 +77,30 @@ function ticks(pids) {
   });
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.dramor && dramor.state === 'ready', { timeout: 60000 });
-  await page.click('#go');
-  await page.waitForFunction(() => dramor.retraces > 0);
   const root = browser.process().pid;
-  const before = ticks(tree(root));
-  const t0 = process.hrtime.bigint();
-  await new Promise((r) => setTimeout(r, Number(seconds) * 1000));
-  const after = ticks(tree(root));
-  const wall = Number(process.hrtime.bigint() - t0) / 1e9;
-  let used = 0;
-  const byType = new Map();
-  for (const [p, t] of after) {
-    const d = t - (before.get(p) || 0);
-    used += d;
-    let type = 'browser';
-    try {
-      const m = /--type=([a-z-]+)/.exec(fs.readFileSync('/proc/' + p + '/cmdline', 'utf8'));
-      if (m) type = m[1];
-    } catch {}
-    byType.set(type, (byType.get(type) || 0) + d);
+  if (mode === 'floor') {
+    await page.setContent(floorPage, { waitUntil: 'load' });
+    await sleep(1000);
+    const t0 = ticks(root), w0 = Date.now();
+    await sleep(Number(rest[0]) * 1000);
+    const used = ticks(root) - t0, wall = (Date.now() - w0) / 1000;
+    console.log('floor ' + ((100 * used) / tick / wall).toFixed(1));
+  } else {
+    const [url, ...spans] = rest;
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.dramor && dramor.state === 'ready', { timeout: 60000 });
+    await page.click('#go');
+    const clicked = Date.now();
+    for (const span of spans) {
+      const [from, to] = span.split('-').map(Number);
+      await sleep(clicked + from * 1000 - Date.now());
+      const t0 = ticks(root), w0 = Date.now();
+      await sleep(clicked + to * 1000 - Date.now());
+      const used = ticks(root) - t0, wall = (Date.now() - w0) / 1000;
+      console.log(span + ' ' + ((100 * used) / tick / wall).toFixed(1));
+    }
+    const s = await page.evaluate(() => ({ retraces: dramor.retraces, skipped: dramor.skipped, underruns: dramor.underruns }));
+    console.log('seen ' + s.retraces + ' retraces, ' + s.skipped + ' skipped, ' + s.underruns + ' underruns');
   }
-  const s = await page.evaluate(() => ({ retraces: dramor.retraces, skipped: dramor.skipped, underruns: dramor.underruns }));
-  console.log('Chromium: ' + after.size + ' processes, CPU over ' + wall.toFixed(1) + ' s: ' +
-    ((100 * used) / tick / wall).toFixed(1) + ' % of one core; ' + s.retraces + ' retraces, ' + s.skipped +
-    ' skipped, ' + s.underruns + ' underruns');
-  console.log('  by process type: ' + [...byType].map(([k, v]) => k + ' ' + ((100 * v) / tick / wall).toFixed(1) + ' %').join(', '));
   await browser.close();
 })();

@@ -460,8 +460,6 @@ async function main() {
     // ---- 2. Esc in the title ends the show with the logo ----------------------
     const esc = await openPage(browser, served.url + 'index.html?sb16&trace=1');
     await startShow(esc);
-    check(await esc.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor === 'none'),
-      'the pointer is hidden while the show runs');
     // A double click toggles fullscreen, and the show sees no key of it.
     await esc.mouse.click(640, 400, { clickCount: 2 });
     const dbl = await esc.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 }).then(() => true, () => false);
@@ -501,14 +499,50 @@ async function main() {
       typed.push(reads[typed.length]);
     }
     check(typed.join(',') === '97,65,97,65', 'the A key types a, A with Caps Lock, a with both, A with Shift', typed.join(','));
+    // Pause holds the whole machine (no retrace passes) until pressed again.
+    await esc.keyboard.press('Pause');
+    await sleep(200);
+    const pausedAt = await esc.evaluate(() => ({ n: Module._dramor_retraces_seen(), paused: dramor.paused }));
     await sleep(1000);
+    const stillAt = await esc.evaluate(() => Module._dramor_retraces_seen());
+    await esc.keyboard.press('Pause');
+    await sleep(500);
+    const goneOn = await esc.evaluate(() => ({ n: Module._dramor_retraces_seen(), paused: dramor.paused }));
+    check(pausedAt.paused && stillAt === pausedAt.n && !goneOn.paused && goneOn.n > stillAt + 20,
+      'Pause holds the show and Pause again goes on', 'retraces ' + pausedAt.n + ', ' + stillAt + ' a second later, ' + goneOn.n + ' after');
+    // The pointer and the controls show when the pointer moves, and go
+    // again a moment after.
+    await esc.mouse.move(600, 380);
+    const controls = () => getComputedStyle(document.getElementById('controls')).display;
+    const shown = await esc.evaluate(controls);
+    const hidden = await esc.waitForFunction((c) => getComputedStyle(document.getElementById('screen')).cursor === 'none' &&
+      getComputedStyle(document.getElementById('controls')).display === 'none', { timeout: 5000 }).then(() => true, () => false);
+    check(shown === 'block' && hidden, 'the controls show when the pointer moves; they and the pointer hide again',
+      'controls ' + shown + ' after the move; hidden again ' + hidden);
     await esc.keyboard.press('Escape');
     await esc.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
     const escEnd = await esc.evaluate(() => ({ code: dramor.exitCode, text: dramor.text, shown: getComputedStyle(document.getElementById('text')).display }));
     const logo = record(['--keys', '3000:esc', 'sb16']);
+    const recTraceFile = path.join(outdir, 'recorder-start.trace');
+    record(['--keys', '3000:esc', '--trace', recTraceFile, 'sb16']);
+    const recTraceStart = fs.readFileSync(recTraceFile, 'utf8').split('\n');
     check(escEnd.code === 0, 'Esc in the title ends the show with exit code 0', 'exit code ' + escEnd.code);
     check(escEnd.text === logo && escEnd.shown === 'block', 'the page shows the logo\'s lines as the terminal does',
       escEnd.text === logo ? '' : JSON.stringify(escEnd.text.slice(0, 120)));
+    // Enter after the end plays the show again, from the title, on a fresh machine.
+    await esc.keyboard.press('Enter');
+    const again = await esc.waitForFunction(() => dramor.runs === 2 && dramor.state === 'running' && dramor.presented > 0,
+      { timeout: 20000 }).then(() => true, () => false);
+    // The seed is the time of day's, which differs: the rest as the recorder's.
+    const firstEvents = (lines) => events(lines).filter((e) => !e.startsWith('Seed ')).slice(0, 2);
+    const againTrace = firstEvents(await esc.evaluate(() => dramor.trace));
+    await sleep(500);
+    await esc.keyboard.press('Escape');
+    const againEnd = await esc.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 }).then(() => true, () => false);
+    const againText = await esc.evaluate(() => dramor.text);
+    check(again && againEnd && againText === logo && againTrace.join(',') === firstEvents(recTraceStart).join(','),
+      'Enter after the end plays the show again from its start, and Esc ends it with the logo',
+      'again ' + again + ', ended ' + againEnd + ', first events ' + againTrace.join(','));
     await esc.close();
 
     // ---- 3. the help texts of "?" -------------------------------------------

@@ -7,15 +7,17 @@
 #                  sounds the same sample for sample), copied from a cache
 #                  outside the tree (see below)
 #   OUT/obj/       the show's objects
-#   OUT/site/      what a static server serves: index.html, the JS, the wasm,
-#                  the audio worklet and the preloaded data files
+#   OUT/site/      the page, all a web space needs: index.html,
+#                  dramor-page.js, dramor.js (the program, its wasm and its
+#                  data files in one), poster.png and favicon.png
 #
-# Serve OUT/site with tools/web/serve (or any server that sends the two
-# headers of tools/web/serve) and open it in a browser.
+# Serve OUT/site with tools/web/serve or any static server, or open
+# OUT/site/index.html from the disk.
 #
 # The packed program file (the show's picture inside it) is made with the
-# native dramor-pack; DRAMOR_NATIVE_BUILD names the native build folder
-# (default build/, which ./run and ./run-tests make).
+# native dramor-pack, the poster with the native dramor-record;
+# DRAMOR_NATIVE_BUILD names the native build folder (default build/, which
+# ./run and ./run-tests make).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="$(realpath -m "${1:-$top/build-web}")"

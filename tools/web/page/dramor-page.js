@@ -172,6 +172,16 @@ window.addEventListener('keydown', (e) => {
   }
 }, true);
 
+// The pointer moved (a mouse, a pen): the controls and the pointer show for
+// a moment.
+let awakeTimer = 0;
+stage.addEventListener('pointermove', (e) => {
+  if (e.pointerType === 'touch') return;
+  document.body.classList.add('awake');
+  clearTimeout(awakeTimer);
+  awakeTimer = setTimeout(() => document.body.classList.remove('awake'), 2500);
+});
+
 // ---- touch: a tap is Esc ------------------------------------------------------
 
 let lastPointer = 'mouse';
