@@ -31,16 +31,28 @@ function tree(root) {
   return all;
 }
 
-// CPU ticks of the whole tree (a process that ended takes its ticks along).
+// CPU ticks of the whole tree (a process that ended takes its ticks along),
+// and by process type (browser, renderer, gpu-process, utility, ...).
 function ticks(root) {
-  let t = 0;
+  const t = { all: 0 };
   for (const p of tree(root)) {
     try {
       const f = fs.readFileSync('/proc/' + p + '/stat', 'utf8').split(') ')[1].split(' ');
-      t += Number(f[11]) + Number(f[12]);
+      const m = /--type=([a-z-]+)/.exec(fs.readFileSync('/proc/' + p + '/cmdline', 'utf8'));
+      const type = m ? m[1] : 'browser';
+      const n = Number(f[11]) + Number(f[12]);
+      t.all += n;
+      t[type] = (t[type] || 0) + n;
     } catch {}
   }
   return t;
+}
+
+// One line: the whole and, on standard error, each process type.
+function report(label, t0, t1, wall) {
+  const pc = (k) => ((100 * ((t1[k] || 0) - (t0[k] || 0))) / tick / wall).toFixed(1);
+  console.log(label + ' ' + pc('all'));
+  console.error('  ' + label + ': ' + Object.keys(t1).filter((k) => k !== 'all').map((k) => k + ' ' + pc(k)).join(', '));
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -83,8 +95,7 @@ requestAnimationFrame(frame);
     await sleep(1000);
     const t0 = ticks(root), w0 = Date.now();
     await sleep(Number(rest[0]) * 1000);
-    const used = ticks(root) - t0, wall = (Date.now() - w0) / 1000;
-    console.log('floor ' + ((100 * used) / tick / wall).toFixed(1));
+    report('floor', t0, ticks(root), (Date.now() - w0) / 1000);
   } else {
     const [url, ...spans] = rest;
     await page.goto(url, { waitUntil: 'load' });
@@ -96,8 +107,7 @@ requestAnimationFrame(frame);
       await sleep(clicked + from * 1000 - Date.now());
       const t0 = ticks(root), w0 = Date.now();
       await sleep(clicked + to * 1000 - Date.now());
-      const used = ticks(root) - t0, wall = (Date.now() - w0) / 1000;
-      console.log(span + ' ' + ((100 * used) / tick / wall).toFixed(1));
+      report(span, t0, ticks(root), (Date.now() - w0) / 1000);
     }
     const s = await page.evaluate(() => ({ retraces: dramor.retraces, skipped: dramor.skipped, underruns: dramor.underruns }));
     console.log('seen ' + s.retraces + ' retraces, ' + s.skipped + ' skipped, ' + s.underruns + ' underruns');

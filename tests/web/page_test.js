@@ -239,6 +239,8 @@ async function main() {
     const page = await openPage(browser, plain.url + 'index.html?sb16&trace=1&start=' + start);
     check(await page.evaluate(() => !window.crossOriginIsolated), 'the page runs without cross-origin isolation');
     check(await page.evaluate(() => dramor.state === 'ready'), 'the page is ready to start');
+    const loading = await page.evaluate(() => ({ loaded: dramor.loaded, progress: document.getElementById('progress').value }));
+    check(loading.loaded > 1e6 && loading.progress === 1, 'the loading progress ends full', loading.loaded + ' bytes, progress ' + loading.progress);
     await startShow(page);
     const first = await state(page);
     figures.first_frame_ms_after_the_click = Math.round(first.firstFrameMs);
@@ -510,6 +512,22 @@ async function main() {
     const goneOn = await esc.evaluate(() => ({ n: Module._dramor_retraces_seen(), paused: dramor.paused }));
     check(pausedAt.paused && stillAt === pausedAt.n && !goneOn.paused && goneOn.n > stillAt + 20,
       'Pause holds the show and Pause again goes on', 'retraces ' + pausedAt.n + ', ' + stillAt + ' a second later, ' + goneOn.n + ' after');
+    // A hidden tab holds it too (a browser wakes a hidden page once a second),
+    // and showing it goes on; the music is held, not run dry.
+    const visibility = (hidden) => esc.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return Module._dramor_retraces_seen();
+    }, hidden);
+    const hiddenAt = await visibility(true);
+    await sleep(1000);
+    const hiddenLater = await esc.evaluate(() => Module._dramor_retraces_seen());
+    await visibility(false);
+    await sleep(500);
+    const shownAgain = await esc.evaluate(() => ({ n: Module._dramor_retraces_seen(), underruns: dramor.underruns, paused: dramor.paused }));
+    check(hiddenLater - hiddenAt <= 1 && shownAgain.n > hiddenLater + 20 && !shownAgain.paused && shownAgain.underruns === 0,
+      'a hidden tab holds the show and its music, and goes on when shown',
+      'retraces ' + hiddenAt + ', ' + hiddenLater + ' a second later, ' + shownAgain.n + ' after; ' + shownAgain.underruns + ' underruns');
     // The pointer and the controls show when the pointer moves, and go
     // again a moment after.
     await esc.mouse.move(600, 380);

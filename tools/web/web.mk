@@ -65,8 +65,14 @@ CXXFLAGS := -std=c++20 -O2 -fexceptions -Wall -Wextra \
 # show runs on the page's thread and each of its waits hands the thread back
 # to the browser (Asyncify). One file: the program and its data files inside
 # dramor.js, which a page opened from a file can load (it may not fetch).
+#
+# Asyncify instruments every function that may reach a sleep, which without
+# a list is every function that makes an indirect call: the sound engine and
+# libopenmpt never sleep, and left as they are the program is 20% smaller
+# (2.34 MB of wasm against 2.91 MB).
 LDFLAGS := -fexceptions -O2 \
   -sASYNCIFY -sASYNCIFY_IMPORTS='["dramor_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
+  -sASYNCIFY_REMOVE='["OpenMPT::*","openmpt::*","mpt::*","sound::*"]' \
   -sINITIAL_MEMORY=134217728 \
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web -sSINGLE_FILE \
   -sMODULARIZE -sEXPORT_NAME=createDramor \

@@ -252,6 +252,7 @@ function wakeNow() {
 const page = {
   locks() { return (locks.caps ? 1 : 0) | (locks.num ? 2 : 0); },
   sleep(ms, forKey, wakeUp) {
+    audio.fill();
     sleeper.wakeUp = wakeUp;
     sleeper.forKey = forKey;
     // Negative: paused, until the page resumes. A timer fires at or after
@@ -295,8 +296,9 @@ const page = {
 
 // ---- the audio output --------------------------------------------------------
 
-// An AudioWorklet that plays the blocks the page posts it and asks for more
-// as it plays (every 1024 frames); no shared memory. Made from this text, as
+// An AudioWorklet that plays the blocks the page posts it and tells how far
+// it has played every 1024 frames; the page tops it up then, and whenever
+// the show goes to sleep. No shared memory. Made from this text, as
 // a page opened from a file may not load a module file.
 const kWorklet = `
 class DramorPlayer extends AudioWorkletProcessor {
@@ -305,7 +307,7 @@ class DramorPlayer extends AudioWorkletProcessor {
     this.queue = [];
     this.head = 0;         // frames of queue[0] played
     this.played = 0;
-    this.unreported = 0;
+    this.quanta = 0;
     this.running = false;  // an empty queue is an underrun only while running
     this.held = false;     // paused: silence, the queue kept
     this.underruns = 0;
@@ -334,11 +336,9 @@ class DramorPlayer extends AudioWorkletProcessor {
     }
     if (i < n && this.running) this.underruns++;
     this.played += i;
-    this.unreported += i;
-    if (this.unreported >= 1024 || (i < n && this.running)) {
-      this.unreported = 0;
-      this.port.postMessage({ played: this.played, underruns: this.underruns });
-    }
+    // Every 1024 frames of time, played or not: a page thread that fell
+    // behind gets no more messages than one that keeps up.
+    if (++this.quanta % 8 === 0) this.port.postMessage({ played: this.played, underruns: this.underruns });
     return true;
   }
 }
