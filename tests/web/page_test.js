@@ -537,8 +537,15 @@ async function main() {
       getComputedStyle(document.getElementById('controls')).display === 'none', { timeout: 5000 }).then(() => true, () => false);
     check(shown === 'block' && hidden, 'the controls show when the pointer moves; they and the pointer hide again',
       'controls ' + shown + ' after the move; hidden again ' + hidden);
+    // In fullscreen Esc still goes to the show, and the hint says what Esc does.
+    await esc.mouse.click(640, 400, { clickCount: 2 });
+    const full = await esc.waitForFunction(() => document.fullscreenElement !== null &&
+      /Esc/.test(document.getElementById('hint').textContent), { timeout: 5000 }).then(() => true, () => false);
+    const fullHint = await esc.evaluate(() => document.getElementById('hint').textContent);
     await esc.keyboard.press('Escape');
     await esc.waitForFunction(() => dramor.state === 'ended', { timeout: 20000 });
+    check(full, 'in fullscreen the hint says what Esc does, and Esc ends the show', JSON.stringify(fullHint));
+    await esc.evaluate(() => document.fullscreenElement && document.exitFullscreen());
     const escEnd = await esc.evaluate(() => ({ code: dramor.exitCode, text: dramor.text, shown: getComputedStyle(document.getElementById('text')).display }));
     const logo = record(['--keys', '3000:esc', 'sb16']);
     const recTraceFile = path.join(outdir, 'recorder-start.trace');

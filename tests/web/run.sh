@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # tests/web/run.sh BUILD OUT: builds the web page (tools/web/build-web.sh) and
 # runs page_test.js in headless Chromium against BUILD's dramor-record. Exit
-# code 77 (skipped) where emscripten, Chromium, Node or npm is missing.
+# code 77 (skipped) where emscripten, Chromium, Node, npm or Python is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/../.." && pwd)"
 build="$1"
 out="$2"
 skip() {
-  echo "SKIPPED: $1; the web page test needs emscripten, chromium-headless-shell (or chromium), nodejs and npm (tools/packages-tests.txt)"
+  echo "SKIPPED: $1; the web page test needs emscripten, chromium-headless-shell (or chromium), nodejs, npm and python3 (tools/packages-tests.txt)"
   exit 77
 }
 command -v em++ >/dev/null || skip "em++ is missing"
 command -v node >/dev/null || skip "node is missing"
 command -v npm >/dev/null || skip "npm is missing"
+command -v python3 >/dev/null || skip "python3 is missing (its http.server is the plain static server)"
 chromium=""
 for c in chromium-headless-shell chromium; do
   if command -v "$c" >/dev/null; then
