@@ -164,7 +164,16 @@ const sampleCanvas = (target, withPixels) => target.evaluate((withPixels) => {
 }, withPixels).then((s) => ({ ...s, pixels: s.pixels && Buffer.from(s.pixels, 'base64') }));
 
 async function waitForEvent(page, event, timeout) {
-  await page.waitForFunction((e) => dramor.trace.some((l) => l.endsWith(' ' + e)), { timeout, polling: 50 }, event);
+  try {
+    await page.waitForFunction((e) => dramor.trace.some((l) => l.endsWith(' ' + e)), { timeout, polling: 50 }, event);
+  } catch (e) {
+    // What the page was doing, for the failure's line.
+    const seen = await page.evaluate(() => JSON.stringify({
+      state: dramor.state, paused: dramor.paused, hidden: document.hidden, retraces: Module && Module._dramor_retraces_seen(),
+      shown: dramor.shown, underruns: dramor.underruns, last: dramor.trace.slice(-3),
+    })).catch((why) => 'the page does not answer: ' + why);
+    throw new Error('no "' + event + '" within ' + timeout + ' ms; the page: ' + seen);
+  }
   return page.evaluate(() => performance.now());
 }
 
