@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<int> requests{0};
 std::atomic<int> first_signal{0};
+void (*last_words_before_default)() = nullptr;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
@@ -21,10 +22,11 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 timer_t grace_timer;
 bool have_grace_timer = false;
 
-// Async-signal-safe: signal() and raise() only. The default action kills the
-// program as the shell expects of the signal; it is delivered once the
-// handler returns.
+// Async-signal-safe: the last words (async-signal-safe themselves), signal()
+// and raise() only. The default action kills the program as the shell
+// expects of the signal; it is delivered once the handler returns.
 void EndAtOnce(int sig) {
+  if (last_words_before_default != nullptr) last_words_before_default();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -57,7 +59,8 @@ void OnGraceOver(int) {
 
 }  // namespace
 
-void InstallSignalHandlers() {
+void InstallSignalHandlers(void (*last_words)()) {
+  last_words_before_default = last_words;
   struct sigaction action {};
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);

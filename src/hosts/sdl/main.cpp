@@ -2,6 +2,7 @@
 // own CPU; the main thread owns the window, its events and presentation.
 #include <SDL.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "hosts/common/settings.h"
 #include "hosts/common/show_clock.h"
 #include "hosts/common/signals.h"
+#include "hosts/common/terminal_choice.h"
 
 int main(int argc, char** argv) {
   // First of all, so that a Ctrl+C at start is the show's request to end
@@ -31,6 +33,16 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("dramor %s\n", DRAMOR_VERSION);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) && !pc::StandardOutputWasClosed() ? 0 : 1;
+  }
+  // With no display (over SSH, on a console) the terminal host plays the
+  // show in this terminal, as does DRAMOR_TERMINAL=1; where it is missing the
+  // window's own message says what to do.
+  {
+    std::vector<std::string> complaints;
+    const hostcommon::Place place = hostcommon::ChoosePlace(&std::getenv, isatty(1) == 1, complaints);
+    for (const std::string& line : complaints) hostcommon::Message(line);
+    std::string error;
+    if (place != hostcommon::Place::kWindow) hostcommon::HandOverToTerminal(argv, error);
   }
   sdlhost::StartClock();
   pc::SetCommandLine(argc, argv);
