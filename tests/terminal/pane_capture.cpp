@@ -72,9 +72,12 @@ PanePixels DecodeCapture(std::string_view capture, int cols, int rows) {
       continue;
     }
     std::size_t len = 1;
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     const std::string_view glyph = capture.substr(i, len);
     i += len;
     if (col >= cols) continue;

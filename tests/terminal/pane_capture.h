@@ -14,8 +14,8 @@ namespace terminal_testing {
 inline constexpr uint32_t kDefaultColour = 0xFF000000u;
 
 struct PanePixels {
-  int cols = 0, rows = 0;  // cells; the pixels are cols x 2 rows
-  std::vector<uint32_t> pixels;  // 0xRRGGBB or kDefaultColour, row after row
+  int cols = 0, rows = 0;           // cells; the pixels are cols x 2 rows
+  std::vector<uint32_t> pixels;     // 0xRRGGBB or kDefaultColour, row after row
   std::vector<std::string> glyphs;  // each cell's character, cols a row
   uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * cols + x]; }
 };

@@ -50,8 +50,15 @@ struct Screen {
           at = semi + 1;
         }
         switch (s[end]) {
-          case 'H': row = n[0] - 1; col = n[1] - 1; ++moves; break;
-          case 'C': col += p.empty() ? 1 : n[0]; ++moves; break;
+          case 'H':
+            row = n[0] - 1;
+            col = n[1] - 1;
+            ++moves;
+            break;
+          case 'C':
+            col += p.empty() ? 1 : n[0];
+            ++moves;
+            break;
           case 'm':
             ++colour_escapes;
             for (std::size_t k = 0; k < n.size();) {
@@ -83,7 +90,8 @@ struct Screen {
   std::vector<Cell> Area(const CellArea& a) const {
     std::vector<Cell> out;
     for (int r = 0; r < a.rows; ++r)
-      for (int c = 0; c < a.cols; ++c) out.push_back(cells[static_cast<std::size_t>(a.row + r) * cols + a.col + c]);
+      for (int c = 0; c < a.cols; ++c)
+        out.push_back(cells[static_cast<std::size_t>(a.row + r) * cols + a.col + c]);
     return out;
   }
 };
@@ -240,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{KeyEvent::kPress, kEscMake, 27, true},
                   {KeyEvent::kPress, kEscMake, 27, true},
                   {KeyEvent::kRelease, kEscMake, 27, true}}},
-        KeysCase{"kitty_shifted_letter", {"\x1b[97;2u"}, {{KeyEvent::kPress, pc::ScanCodeFor('a'), 'A', true}}},
+        KeysCase{
+            "kitty_shifted_letter", {"\x1b[97;2u"}, {{KeyEvent::kPress, pc::ScanCodeFor('a'), 'A', true}}},
         KeysCase{"kitty_ctrl_c", {"\x1b[99;5u\x1b[99;5:3u"}, {{KeyEvent::kEnd}}},
         KeysCase{"kitty_answer_and_attributes", {"\x1b[?0u\x1b[?62;22c"}, {{KeyEvent::kKittyAnswer}}}),
     [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });

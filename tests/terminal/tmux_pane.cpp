@@ -41,20 +41,30 @@ std::string Run(const std::string& command) {
 
 TmuxPane::TmuxPane(const std::string& folder, int cols, int rows, const std::string& command,
                    const std::vector<std::string>& env)
-    : folder_(folder), socket_(folder + "/tmux.socket") {
+    : folder_(folder) {
+  // A socket's path has room for about 100 bytes, less than a scratch folder's.
+  char dir[] = "/tmp/dramor-tmux-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) throw std::runtime_error("cannot make a folder for tmux's socket");
+  socket_dir_ = dir;
+  socket_ = socket_dir_ + "/socket";
   const std::string f = Quoted(folder);
   // The inner shell's pid is the program's: it execs it.
-  const std::string wrapper = "cd " + f + " && stty -a > stty.before; sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec " +
-                              command + "'; echo $? > status.tmp; mv status.tmp status; stty -a > stty.after; exec sleep 100000";
+  const std::string wrapper =
+      "cd " + f + " && stty -a > stty.before; sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec " + command +
+      "'; echo $? > status.tmp; mv status.tmp status; stty -a > stty.after; exec sleep 100000";
+  std::ofstream(folder + "/tmux.conf") << "set -g default-terminal tmux-256color\n";
   std::string args = "new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows);
-  for (const std::string& e : env) args += " -e " + Quoted(e);
-  args += " " + Quoted(wrapper);
+  // Appends, not " " + string: GCC 12 warns falsely of the inlined copy (-Wrestrict).
+  for (const std::string& e : env) args.append(" -e ").append(Quoted(e));
+  args.append(" ").append(Quoted(wrapper));
   Tmux(args);
   running_ = true;
 }
 
 TmuxPane::~TmuxPane() {
   if (running_) Tmux("kill-server");
+  ::unlink(socket_.c_str());
+  ::rmdir(socket_dir_.c_str());
 }
 
 std::string TmuxPane::Tmux(const std::string& args) const {
@@ -66,7 +76,7 @@ std::string TmuxPane::Capture() const { return Tmux("capture-pane -p -e -N"); }
 
 void TmuxPane::SendKeys(const std::vector<std::string>& keys) const {
   std::string args = "send-keys";
-  for (const std::string& k : keys) args += " " + Quoted(k);
+  for (const std::string& k : keys) args.append(" ").append(Quoted(k));
   Tmux(args);
 }
 

@@ -43,7 +43,7 @@ class TmuxPane {
 
  private:
   std::string Tmux(const std::string& args) const;
-  std::string folder_, socket_;
+  std::string folder_, socket_dir_, socket_;
   bool running_ = false;
 };
 

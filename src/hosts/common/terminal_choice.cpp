@@ -20,7 +20,8 @@ constexpr const char* kTerminalHost = "dramor-terminal";
 
 }  // namespace
 
-Place ChoosePlace(char* (*getenv)(const char*), bool output_is_terminal, std::vector<std::string>& complaints) {
+Place ChoosePlace(char* (*getenv)(const char*), bool output_is_terminal,
+                  std::vector<std::string>& complaints) {
   if (const char* v = getenv("DRAMOR_TERMINAL"); v != nullptr && *v != '\0') {
     const std::string_view value(v);
     if (value == "1") return Place::kTerminal;

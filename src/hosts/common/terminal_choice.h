@@ -10,7 +10,7 @@ namespace hostcommon {
 
 enum class Place {
   kWindow,
-  kTerminal,          // asked for
+  kTerminal,           // asked for
   kTerminalNoDisplay,  // for want of a display
 };
 
@@ -20,7 +20,8 @@ enum class Place {
 // (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER) and standard output is a
 // terminal that can place its cursor (not TERM=dumb). Another value adds a
 // line to complaints and counts as unset.
-Place ChoosePlace(char* (*getenv)(const char*), bool output_is_terminal, std::vector<std::string>& complaints);
+Place ChoosePlace(char* (*getenv)(const char*), bool output_is_terminal,
+                  std::vector<std::string>& complaints);
 
 // What the terminal host says when it plays for want of a display.
 std::string NoDisplayLine();

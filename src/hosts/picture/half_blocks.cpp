@@ -121,8 +121,8 @@ uint32_t Xterm256Rgb(uint8_t index) {
   }
   if (index >= 16) {
     const int i = index - 16;
-    return static_cast<uint32_t>(kCubeLevels[i / 36]) << 16 | static_cast<uint32_t>(kCubeLevels[i / 6 % 6]) << 8 |
-           kCubeLevels[i % 6];
+    return static_cast<uint32_t>(kCubeLevels[i / 36]) << 16 |
+           static_cast<uint32_t>(kCubeLevels[i / 6 % 6]) << 8 | kCubeLevels[i % 6];
   }
   // The 16 system colours differ from terminal to terminal: never chosen.
   return 0;
@@ -131,8 +131,8 @@ uint32_t Xterm256Rgb(uint8_t index) {
 uint8_t NearestXterm256(uint32_t rgb) {
   const int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF),
             b = static_cast<int>(rgb & 0xFF);
-  const uint8_t cube = static_cast<uint8_t>(16 + 36 * NearestCubeLevel(r) + 6 * NearestCubeLevel(g) +
-                                            NearestCubeLevel(b));
+  const uint8_t cube =
+      static_cast<uint8_t>(16 + 36 * NearestCubeLevel(r) + 6 * NearestCubeLevel(g) + NearestCubeLevel(b));
   const int grey_level = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
   const uint8_t grey = static_cast<uint8_t>(232 + grey_level);
   return Distance(rgb, Xterm256Rgb(grey)) < Distance(rgb, Xterm256Rgb(cube)) ? grey : cube;

@@ -75,8 +75,8 @@ void CellWriter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, 
   colours_known_ = true;
 }
 
-void CellWriter::Draw(const picture::CellArea& area, const std::vector<picture::Cell>& cells, int terminal_cols,
-                      std::string& out) {
+void CellWriter::Draw(const picture::CellArea& area, const std::vector<picture::Cell>& cells,
+                      int terminal_cols, std::string& out) {
   if (!(area == shown_area_)) {
     shown_.assign(cells.size(), {});
     shown_area_ = area;

@@ -38,7 +38,7 @@ class CellWriter {
 
   const Colours colours_;
   picture::CellArea shown_area_;
-  std::vector<picture::Cell> shown_;  // in the terminal's colours (indices for k256)
+  std::vector<picture::Cell> shown_;       // in the terminal's colours (indices for k256)
   int cursor_row_ = -1, cursor_col_ = -1;  // -1: unknown
   bool colours_known_ = false;
   uint32_t fg_ = 0, bg_ = 0;

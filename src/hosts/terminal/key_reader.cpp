@@ -112,10 +112,12 @@ std::size_t KeyReader::ParseEscape(std::string_view s, std::vector<KeyEvent>& ev
     case 'F': key = Extended(kEnd); break;
     case '~':
       switch (field[0]) {
-        case 1: case 7: key = Extended(kHome); break;
+        case 1:
+        case 7: key = Extended(kHome); break;
         case 2: key = Extended(kInsert); break;
         case 3: key = Extended(kDelete); break;
-        case 4: case 8: key = Extended(kEnd); break;
+        case 4:
+        case 8: key = Extended(kEnd); break;
         case 5: key = Extended(kPageUp); break;
         case 6: key = Extended(kPageDown); break;
         default: return end + 1;
@@ -138,8 +140,7 @@ std::size_t KeyReader::ParseEscape(std::string_view s, std::vector<KeyEvent>& ev
       key = {KeyEvent::kPress, make, pc::KeyCharacter(make, false, mods), true};
       break;
     }
-    default:
-      return end + 1;
+    default: return end + 1;
   }
   if (final != 'u') key.character = pc::KeyCharacter(key.make, true, ModifiersOf(field[1]));
   // Only the kitty protocol sends an event field; with it releases come.

@@ -16,14 +16,14 @@ inline constexpr int kKittyFlags = 11;
 
 struct KeyEvent {
   enum Kind {
-    kPress,    // down (or a repeat): released by the host after a hold unless releases come
-    kRelease,  // up (kitty protocol only)
-    kEnd,      // Ctrl+C or Ctrl+\: end the show as a signal would
+    kPress,        // down (or a repeat): released by the host after a hold unless releases come
+    kRelease,      // up (kitty protocol only)
+    kEnd,          // Ctrl+C or Ctrl+\: end the show as a signal would
     kKittyAnswer,  // the terminal answered the protocol's query
   };
   Kind kind = kPress;
-  uint8_t make = 0;       // scan code set 1 make code
-  uint8_t character = 0;  // what the BIOS stores for it, 0 for none
+  uint8_t make = 0;           // scan code set 1 make code
+  uint8_t character = 0;      // what the BIOS stores for it, 0 for none
   bool with_release = false;  // from the kitty protocol: a release will come
 };
 

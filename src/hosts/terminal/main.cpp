@@ -38,8 +38,9 @@ termhost::Colours ChooseColours() {
   if (Names(std::getenv("COLORTERM"), {"truecolor", "24bit"})) return termhost::Colours::kDirect;
   const char* term = std::getenv("TERM");
   if (term == nullptr || std::strstr(term, "256") == nullptr) {
-    hostcommon::Message(std::string("the terminal (TERM=") + (term ? term : "") +
-                        ") may not show 256 colours; the picture uses them (COLORTERM=truecolor for 24-bit colour)");
+    hostcommon::Message(
+        std::string("the terminal (TERM=") + (term ? term : "") +
+        ") may not show 256 colours; the picture uses them (COLORTERM=truecolor for 24-bit colour)");
   }
   return termhost::Colours::k256;
 }
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) && !pc::StandardOutputWasClosed() ? 0 : 1;
   }
   if (!isatty(1)) {
-    hostcommon::Message("standard output is not a terminal, and the show plays in the terminal here; "
-                        "dramor plays it in a window");
+    hostcommon::Message(
+        "standard output is not a terminal, and the show plays in the terminal here; "
+        "dramor plays it in a window");
     return 1;
   }
   termhost::StartClock();

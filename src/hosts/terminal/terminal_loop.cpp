@@ -41,6 +41,10 @@ const int loop_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 const int key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 volatile sig_atomic_t resized = 0;
 
+// Synchronized output (DEC mode 2026): the terminal shows what comes between
+// as one update; one that does not know the mode ignores it.
+constexpr std::string_view kBeginSync = "\x1b[?2026h", kEndSync = "\x1b[?2026l";
+
 void Wake(int fd) {
   const uint64_t one = 1;
   (void)!::write(fd, &one, sizeof one);
@@ -89,16 +93,23 @@ class Drawing {
     out_.clear();
     written_ = 0;
     // One synchronized update a frame: the terminal shows the frame whole.
-    out_ += "\x1b[?2026h";
+    out_ += kBeginSync;
     if (clear_) {
       out_ += "\x1b[0m\x1b[2J";
       clear_ = false;
     }
+    const std::size_t begun = out_.size();
     if (area_.cols > 0) {
       sampler_.Sample(mailbox.Front(), cells_);
       writer_.Draw(area_, cells_, cols_, out_);
     }
-    out_ += "\x1b[?2026l";
+    if (out_.size() == begun && begun == kBeginSync.size()) {
+      // New colour register indices that show as the same cells (an
+      // average over changes too small to see): nothing to send.
+      out_.clear();
+      return false;
+    }
+    out_ += kEndSync;
     last_frame_ = now;
     ++frames_;
     return true;
@@ -177,17 +188,13 @@ class Keys {
           }
           Wake(key_wake);
           break;
-        case KeyEvent::kRelease:
-          pc::KeyUp(e.make);
-          break;
+        case KeyEvent::kRelease: pc::KeyUp(e.make); break;
         case KeyEvent::kEnd:
           // As the terminal's own Ctrl+C would: the show's exit screen, and
           // a second one ends the program at once.
           raise(SIGINT);
           break;
-        case KeyEvent::kKittyAnswer:
-          UseKittyKeyboard();
-          break;
+        case KeyEvent::kKittyAnswer: UseKittyKeyboard(); break;
       }
     }
     return true;

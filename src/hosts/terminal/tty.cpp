@@ -16,10 +16,10 @@ namespace {
 
 // What the host has changed, so that a signal handler knows what to undo.
 enum : int {
-  kRaw = 1,             // standard input's settings
-  kPicture = 2,         // the alternate screen, cursor hidden, colours set
-  kKittyMain = 4,       // the keyboard protocol pushed on the main screen
-  kKittyPicture = 8,    // ... and on the alternate one (each screen has its own)
+  kRaw = 1,           // standard input's settings
+  kPicture = 2,       // the alternate screen, cursor hidden, colours set
+  kKittyMain = 4,     // the keyboard protocol pushed on the main screen
+  kKittyPicture = 8,  // ... and on the alternate one (each screen has its own)
 };
 std::atomic<int> state{0};
 std::atomic<bool> kitty{false};
