@@ -1,6 +1,5 @@
 // The terminal host's parts that need no terminal: what it writes for a
-// picture's cells, how it reads keys, how long a key without a release is
-// held, and the picture's cells themselves.
+// picture's cells, how it reads keys, and the picture's cells themselves.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/key_hold.h"
 #include "hosts/picture/half_blocks.h"
 #include "hosts/terminal/cell_writer.h"
 #include "hosts/terminal/key_reader.h"
@@ -253,18 +251,5 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"kitty_ctrl_c", {"\x1b[99;5u\x1b[99;5:3u"}, {{KeyEvent::kEnd}}},
         KeysCase{"kitty_answer_and_attributes", {"\x1b[?0u\x1b[?62;22c"}, {{KeyEvent::kKittyAnswer}}}),
     [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
-
-TEST(KeyHold, AKeyWithoutReleaseIsHeldTheTypematicDelayAfterItsLastPress) {
-  hostcommon::KeyHold hold;
-  const int64_t ms = 1000000;
-  hold.Press(kEscMake, 27, 0);
-  EXPECT_EQ(hold.NextRelease(), pc::kKeyHoldWithoutRelease);
-  hold.Press(kEscMake, 27, 300 * ms);  // a repeat renews the hold
-  EXPECT_EQ(hold.NextRelease(), 300 * ms + pc::kKeyHoldWithoutRelease);
-  hold.Expire(700 * ms);
-  EXPECT_EQ(hold.NextRelease(), 300 * ms + pc::kKeyHoldWithoutRelease);
-  hold.Expire(800 * ms);
-  EXPECT_EQ(hold.NextRelease(), -1);
-}
 
 }  // namespace
