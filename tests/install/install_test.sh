@@ -20,15 +20,17 @@ diff -u "$expected" "$tmp/installed.txt" || fail "the installed files differ fro
 # Stripped like every other program, dramor must still end with the trailer
 # of the picture it carries.
 signature="(c) Quarnoth 1995 The Quarnoth File Packer"
-[ "$(tail -c ${#signature} "$prefix/bin/dramor")" = "$signature" ] || fail "the installed dramor carries no picture"
-if command -v file >/dev/null && file "$prefix/bin/dramor" | grep -q "not stripped"; then
-  fail "the installed dramor is not stripped"
-fi
+for program in dramor dramor-terminal; do
+  [ "$(tail -c ${#signature} "$prefix/bin/$program")" = "$signature" ] || fail "the installed $program carries no picture"
+  if command -v file >/dev/null && file "$prefix/bin/$program" | grep -q "not stripped"; then
+    fail "the installed $program is not stripped"
+  fi
+done
 
 # Hardened as a Debian build is (dpkg-buildflags): position-independent,
 # relocations read-only and bound at start, a stack protector and fortified
 # libc calls.
-for program in dramor dramor-record dramor-pack dramor-compose; do
+for program in dramor dramor-terminal dramor-record dramor-pack dramor-compose; do
   elf="$prefix/bin/$program"
   # Read whole first: grep -q would end the pipe early (pipefail).
   header="$(readelf -h -lW -d --dyn-syms "$elf")"
@@ -43,7 +45,7 @@ for program in dramor dramor-record dramor-pack dramor-compose; do
   grep -q "__[a-z_]*_chk@" <<<"$header" || fail "$program calls no fortified function"
 done
 
-for program in dramor dramor-record dramor-pack dramor-compose; do
+for program in dramor dramor-terminal dramor-record dramor-pack dramor-compose; do
   [ "$("$prefix/bin/$program" --version)" = "$program $(sed -n 's/^dramor (\(.*\)).*/\1/p' <(gzip -dc "$prefix/share/doc/dramor/changelog.gz"))" ] ||
     fail "$program --version"
 done

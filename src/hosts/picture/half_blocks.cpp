@@ -44,9 +44,10 @@ std::vector<AreaSampler::Tap> AreaSampler::Taps(int from, int to, std::vector<ui
   return taps;
 }
 
-AreaSampler::AreaSampler(int width, int height)
+AreaSampler::AreaSampler(int width, int height, Sampling sampling)
     : width_(std::max(1, width)),
       height_(std::max(2, height & ~1)),
+      sampling_(sampling),
       x_taps_(Taps(pc::kScreenWidth, width_, x_weights_)),
       y_taps_(Taps(pc::kScreenHeight, height_, y_weights_)),
       rows_(static_cast<std::size_t>(3) * width_ * pc::kScreenHeight) {}
@@ -55,6 +56,19 @@ void AreaSampler::Sample(const pc::Picture& picture, std::vector<Cell>& cells) {
   uint32_t palette[pc::kDacEntries][3];
   for (int i = 0; i < pc::kDacEntries; ++i)
     for (int c = 0; c < 3; ++c) palette[i][c] = pc::DacTo8Bit(picture.dac[3 * i + c]);
+  cells.resize(static_cast<std::size_t>(width_) * (height_ / 2));
+  if (sampling_ == Sampling::kNearest) {
+    for (int y = 0; y < height_; ++y) {
+      const int sy = (2 * y + 1) * pc::kScreenHeight / (2 * height_);
+      Cell* row = &cells[static_cast<std::size_t>(y / 2) * width_];
+      for (int x = 0; x < width_; ++x) {
+        const int sx = (2 * x + 1) * pc::kScreenWidth / (2 * width_);
+        const uint32_t* p = palette[picture.pixels[sy * pc::kScreenWidth + sx]];
+        (y % 2 == 0 ? row[x].top : row[x].bottom) = p[0] << 16 | p[1] << 8 | p[2];
+      }
+    }
+    return;
+  }
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     const uint8_t* src = picture.pixels + y * pc::kScreenWidth;
     uint32_t* out = &rows_[static_cast<std::size_t>(3) * width_ * y];
@@ -72,7 +86,6 @@ void AreaSampler::Sample(const pc::Picture& picture, std::vector<Cell>& cells) {
       *out++ = b;
     }
   }
-  cells.resize(static_cast<std::size_t>(width_) * (height_ / 2));
   constexpr uint64_t kHalf = static_cast<uint64_t>(kOne) * kOne / 2;
   for (int y = 0; y < height_; ++y) {
     const Tap& t = y_taps_[y];
@@ -84,9 +97,12 @@ void AreaSampler::Sample(const pc::Picture& picture, std::vector<Cell>& cells) {
         const uint64_t w = y_weights_[t.weights_at + k];
         for (int c = 0; c < 3; ++c) sum[c] += p[c] * w;
       }
-      const uint32_t rgb = static_cast<uint32_t>(sum[0] / (kOne * kOne)) << 16 |
-                           static_cast<uint32_t>(sum[1] / (kOne * kOne)) << 8 |
-                           static_cast<uint32_t>(sum[2] / (kOne * kOne));
+      uint32_t channel[3];
+      for (int c = 0; c < 3; ++c) {
+        channel[c] = static_cast<uint32_t>(sum[c] / (kOne * kOne));
+        if (sampling_ == Sampling::kQuantised) channel[c] = std::min<uint32_t>(255, (channel[c] + 8) & ~15u);
+      }
+      const uint32_t rgb = channel[0] << 16 | channel[1] << 8 | channel[2];
       (y % 2 == 0 ? row[x].top : row[x].bottom) = rgb;
     }
   }

@@ -28,13 +28,29 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// The picture area-averaged to width x height pixels: each pixel the mean
-// of the 320 x 200 pixels its area covers, weighted by how much of each it
-// covers. Blending keeps the 8x8 font legible at half its size, where taking
-// every other pixel drops whole strokes.
+// How a cell's pixel is taken from the part of the picture it covers.
+enum class Sampling {
+  // The mean of the 320 x 200 pixels it covers, each weighted by how much
+  // of it is covered. Blending keeps the 8x8 font legible at half its size,
+  // where taking one pixel of each drops whole strokes.
+  kAverage,
+  // The same, each channel rounded to a multiple of 16 (17 levels): nearly
+  // as legible, with far fewer distinct shades, so fewer colour escapes and
+  // fewer cells that differ from the last frame by a shade nobody sees.
+  kQuantised,
+  // The one picture pixel at its centre: no new shades at all.
+  kNearest,
+};
+
+// The picture sampled to width x height pixels. The default, quantised,
+// was chosen by measurement (bench/terminal_frames.cpp, 162 x 52 cells):
+// the plain average sends 161 MB for the whole show, the quantised one 131
+// MB (the title 25 KB/s against 126, the picture's fades 108 against 529)
+// and looks the same; taking one pixel sends 49 MB but breaks the scroll
+// texts' letters, and a coarser quantisation (a multiple of 64) smears them.
 class AreaSampler {
  public:
-  AreaSampler(int width, int height);
+  AreaSampler(int width, int height, Sampling sampling = Sampling::kQuantised);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The picture's cells, cols = width and rows = height / 2, row after row.
@@ -49,6 +65,7 @@ class AreaSampler {
   static std::vector<Tap> Taps(int from, int to, std::vector<uint16_t>& weights);
 
   int width_, height_;
+  Sampling sampling_;
   std::vector<uint16_t> x_weights_, y_weights_;  // before the taps, which fill them
   std::vector<Tap> x_taps_, y_taps_;
   // The horizontal pass: 200 rows of width pixels, each channel scaled by kOne.

@@ -45,6 +45,8 @@ termhost::Colours ChooseColours() {
   return termhost::Colours::k256;
 }
 
+constexpr int64_t kByteBudget = 400000;
+
 void OnResize(int) { termhost::TerminalResizedFromSignal(); }
 
 }  // namespace
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   hostcommon::InstallSignalHandlers(&termhost::GiveBackTerminalFromSignal);
   pc::OpenClosedStandardStreams();
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("dramor %s\n", DRAMOR_VERSION);
+    std::printf("dramor-terminal %s\n", DRAMOR_VERSION);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) && !pc::StandardOutputWasClosed() ? 0 : 1;
   }
   if (!isatty(1)) {
@@ -71,7 +73,12 @@ int main(int argc, char** argv) {
     hostcommon::SayLine(hostcommon::NoDisplayLine());
   termhost::LoopOptions options;
   options.colours = ChooseColours();
+  // At most a frame a retrace, and on average 400 KB a second: measured in
+  // tmux at 162 x 52 (bench/terminal_frames.cpp, bench/terminal.sh), the
+  // scrollers would send 0.7 to 1.4 MB a second at the show's own rate,
+  // which costs the terminal a third to half a core.
   options.frame_period = pc::RetraceTime(1) - 1;
+  options.byte_budget = kByteBudget;
   options.picture_fd = termhost::TakeTerminal();
   struct sigaction resize {};
   resize.sa_handler = &OnResize;

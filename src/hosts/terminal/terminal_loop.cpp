@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -111,7 +112,13 @@ class Drawing {
     }
     out_ += kEndSync;
     last_frame_ = now;
-    ++frames_;
+    // What the terminal takes a frame to parse and draw grows with its
+    // bytes: a costly frame (a whole screen of text moved by a pixel) holds
+    // back the next, so that the terminal is never flooded; the show's
+    // clock goes on and the newest snapshot is drawn when its time comes.
+    wait_ = options_.frame_period;
+    if (options_.byte_budget > 0)
+      wait_ = std::max(wait_, static_cast<int64_t>(out_.size()) * hostcommon::kNsPerSecond / options_.byte_budget);
     return true;
   }
 
@@ -141,7 +148,7 @@ class Drawing {
     written_ = 0;
   }
 
-  int64_t NextFrame() const { return last_frame_ + options_.frame_period; }
+  int64_t NextFrame() const { return last_frame_ + wait_; }
 
  private:
   void Measure() {
@@ -164,7 +171,7 @@ class Drawing {
   bool redraw_ = false, clear_ = false, failed_ = false;
   bool mailbox_has_picture_ = false;
   int64_t last_frame_ = -(int64_t{1} << 62);
-  uint64_t frames_ = 0;
+  int64_t wait_ = 0;  // after last_frame_
 };
 
 // Keys from standard input, as a PC keyboard's.

@@ -28,6 +28,9 @@ struct LoopOptions {
   int picture_fd = 1;  // where the picture is written (tty.h)
   Colours colours = Colours::kDirect;
   int64_t frame_period = 0;  // ns between frames at least
+  // Bytes a second the frames may take on average: after a frame of n
+  // bytes the next waits n / byte_budget seconds (0: no limit).
+  int64_t byte_budget = 0;
 };
 // Serves the show until it ends; returns its exit code.
 int RunTerminalLoop(const LoopOptions& options);
