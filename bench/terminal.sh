@@ -6,11 +6,13 @@
 # tmux pane of COLSxROWS cells (default 162x52, 24-bit colour), dramor in a
 # window of 960x720 in its own Xvfb (SDL's dummy audio driver). Over a
 # window of seconds inside each scene (title 2-12 s, curve scroller 20-150 s,
-# picture 158-167 s, end scroller 172-190 s) and over the whole show it reads
-# from /proc: what each program wrote (bytes/s; for the terminal host the
-# main thread's writes, one a frame, so its writes/s are its frames/s; for
-# the window its X requests), each program's CPU (user + system, % of one
-# core) and that of its display server (the tmux server, Xvfb).
+# picture 158-167 s, end scroller 172-190 s) and over the whole show it gives
+# the terminal host's frames (from its DRAMOR_FRAME_LOG: bytes/s, frames/s,
+# cells changed a frame) and, from /proc, the window's X requests (bytes/s,
+# writes/s), each program's CPU (user + system, % of one core) and that of
+# its display server: the tmux server, which draws the pane for a client
+# attached in a pseudo-terminal of the same size (as a user's terminal would
+# show it; its output is thrown away), and Xvfb.
 set -euo pipefail
 size=162x52
 word=nosound
@@ -38,9 +40,9 @@ scenes=("title 2 12" "curve 20 150" "picture 158 167" "end 172 190" "show 0 191"
 
 cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 io() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/io" 2>/dev/null || echo 0; }
-# "terminal-cpu tmux-cpu bytes writes window-cpu xvfb-cpu xbytes xwrites time"
+# "terminal-cpu tmux-cpu 0 0 window-cpu xvfb-cpu xbytes xwrites time"
 sample() {
-  echo "$(cpu "$tpid") $(cpu "$spid") $(io "$tpid/task/$tpid" wchar) $(io "$tpid/task/$tpid" syscw)" \
+  echo "$(cpu "$tpid") $(cpu "$spid") 0 0" \
     "$(cpu "$wpid") $(cpu "$xpid") $(io "$wpid" wchar) $(io "$wpid" syscw) $(date +%s.%N)"
 }
 
@@ -51,13 +53,16 @@ Xvfb -displayfd 3 -screen 0 1024x784x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 
 xpid=$!; pids+=("$xpid")
 read -r display <"$fifo"
 
-printf 'set -g default-terminal tmux-256color\n' >"$tmp/tmux.conf"
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$tmp/tmux.conf"
 tmux -S "$sock" -f "$tmp/tmux.conf" new-session -d -x "$cols" -y "$rows" -e COLORTERM=truecolor \
-  "cd '$build' && sh -c 'echo \$\$ > $tmp/tpid; exec ./dramor-terminal $word'; sleep 100000"
-(cd "$build" && DISPLAY=":$display" SDL_AUDIODRIVER=dummy exec ./dramor "$word" >/dev/null 2>&1) &
-wpid=$!; pids+=("$wpid")
+  "sleep 2; cd '$build' && sh -c 'echo \$\$ > $tmp/tpid; DRAMOR_FRAME_LOG=$tmp/frames exec ./dramor-terminal $word'; sleep 100000"
+# A client, as a user's terminal: tmux draws the pane for it.
+script -q -c "stty cols $cols rows $rows; TERM=xterm-256color tmux -S '$sock' attach" /dev/null >/dev/null 2>&1 </dev/null &
+pids+=("$!")
 until [[ -s "$tmp/tpid" ]]; do sleep 0.01; done
 tpid=$(cat "$tmp/tpid")
+(cd "$build" && DISPLAY=":$display" SDL_AUDIODRIVER=dummy exec ./dramor "$word" >/dev/null 2>&1) &
+wpid=$!; pids+=("$wpid")
 spid=$(tmux -S "$sock" display-message -p '#{pid}')
 t0=$(date +%s.%N)
 
@@ -72,18 +77,26 @@ for e in $edges; do
   echo "$e $(sample)" >>"$tmp/samples"
 done
 
-printf '%-8s | %10s %8s %7s %7s | %10s %8s %7s %7s\n' scene "term B/s" frames/s "host%" "tmux%" \
+# The terminal host's frames: it ends with the show and then flushes its log.
+for _ in $(seq 100); do [[ -e "/proc/$tpid" ]] || break; sleep 0.1; done
+printf '%-8s | %10s %8s %7s %7s %7s | %10s %8s %7s %7s\n' scene "term B/s" frames/s cells "host%" "tmux%" \
   "window B/s" writes/s "host%" "Xvfb%"
 for s in "${scenes[@]}"; do
   set -- $s
-  awk -v name="$1" -v from="$2" -v to="$3" -v tick="$tick" '
+  read -r fb ff fc < <(awk -v from="$2" -v to="$3" '
+    NR == 1 { t0 = $1 }
+    { t = ($1 - t0) / 1e9 }
+    t >= from && t < to { bytes += $2; frames += 1; cells += $3 }
+    END { secs = to - from; printf "%.0f %.1f %.0f\n", bytes / secs, frames / secs, frames ? cells / frames : 0 }' \
+    "$tmp/frames")
+  awk -v name="$1" -v from="$2" -v to="$3" -v tick="$tick" -v fb="$fb" -v ff="$ff" -v fc="$fc" '
     $1 == from { for (i = 2; i <= NF; ++i) a[i] = $i }
     $1 == to { for (i = 2; i <= NF; ++i) b[i] = $i }
     END {
       secs = b[10] - a[10]
-      printf "%-8s | %10.0f %8.1f %7.2f %7.2f | %10.0f %8.1f %7.2f %7.2f\n", name,
-        (b[4] - a[4]) / secs, (b[5] - a[5]) / secs, 100 * (b[2] - a[2]) / tick / secs,
-        100 * (b[3] - a[3]) / tick / secs, (b[8] - a[8]) / secs, (b[9] - a[9]) / secs,
+      printf "%-8s | %10d %8.1f %7d %7.2f %7.2f | %10.0f %8.1f %7.2f %7.2f\n", name, fb, ff, fc,
+        100 * (b[2] - a[2]) / tick / secs, 100 * (b[3] - a[3]) / tick / secs,
+        (b[8] - a[8]) / secs, (b[9] - a[9]) / secs,
         100 * (b[6] - a[6]) / tick / secs, 100 * (b[7] - a[7]) / tick / secs
     }' "$tmp/samples"
 done

@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
         if (name == "ExitToText") continue;
         all.bytes += t.bytes, all.frames += t.frames, all.cells += t.cells, all.retraces += t.retraces;
         const double secs = t.retraces / 70.086;
-        std::printf("%-9s %-4d %-14s %12.0f %9.1f %12.0f\n", names[s], 70 / every, name.c_str(), t.bytes / secs,
-                    t.frames / secs, t.frames > 0 ? t.cells / t.frames : 0);
+        std::printf("%-9s %-4d %-14s %12.0f %9.1f %12.0f\n", names[s], 70 / every, name.c_str(),
+                    t.bytes / secs, t.frames / secs, t.frames > 0 ? t.cells / t.frames : 0);
       }
       const double secs = all.retraces / 70.086;
-      std::printf("%-9s %-4d %-14s %12.0f %9.1f %12.0f   (%.1f MB in all)\n", names[s], 70 / every, "whole show",
-                  all.bytes / secs, all.frames / secs, all.frames > 0 ? all.cells / all.frames : 0,
-                  all.bytes / 1e6);
+      std::printf("%-9s %-4d %-14s %12.0f %9.1f %12.0f   (%.1f MB in all)\n", names[s], 70 / every,
+                  "whole show", all.bytes / secs, all.frames / secs,
+                  all.frames > 0 ? all.cells / all.frames : 0, all.bytes / 1e6);
     }
   }
 }

@@ -79,6 +79,14 @@ class TerminalShow : public testing::Test {
     }
     return last;
   }
+  // The pane as a picture, test-scratch/terminal_pictures_SUITE_TEST/NAME.png:
+  // the scene as the terminal shows it, for a look.
+  void SavePicture(const std::string& name, const std::string& capture, int cols = kCols, int rows = kRows) {
+    if (pictures_.empty()) pictures_ = testing_support::MakeScratchDir("terminal_pictures");
+    EXPECT_TRUE(terminal_testing::WritePanePng(terminal_testing::DecodeCapture(capture, cols, rows),
+                                               pictures_ + "/" + name + ".png"));
+  }
+
   // The program ended with this status, and left the terminal as it found
   // it: its settings, and (unless it hung up, when nothing is written) the
   // main screen with the cursor shown.
@@ -95,7 +103,7 @@ class TerminalShow : public testing::Test {
     EXPECT_EQ(text.find("\x1b[38;2"), std::string::npos) << "colours left on";
   }
 
-  std::string folder_;
+  std::string folder_, pictures_;
   std::unique_ptr<TmuxPane> pane_;
 };
 
@@ -103,6 +111,7 @@ TEST_F(TerminalShow, EscInTheTitleEndsTheShow) {
   Start();
   ASSERT_TRUE(WaitForScene("TitleSequence"));
   std::this_thread::sleep_for(1500ms);
+  SavePicture("title", pane_->Capture());
   pane_->SendKeys({"Escape"});
   ExpectTerminalGivenBack(0);
   EXPECT_EQ(Scenes(), (std::vector<std::string>{"TitleSequence", "ExitToText"}));
@@ -116,10 +125,12 @@ TEST_F(TerminalShow, EscInTheCurveScrollerAndInTheEndScroller) {
   Start();
   ASSERT_TRUE(WaitForScene("CurveScroller"));
   std::this_thread::sleep_for(1s);
+  SavePicture("curve_scroller", pane_->Capture());
   pane_->SendKeys({"Escape"});
   ASSERT_TRUE(WaitForScene("PictureScene", 10));
   ASSERT_TRUE(WaitForScene("EndScroller", kReachSeconds));
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(6s);
+  SavePicture("end_scroller", pane_->Capture());
   pane_->SendKeys({"Escape"});
   ExpectTerminalGivenBack(0);
   EXPECT_EQ(Scenes(), (std::vector<std::string>{"TitleSequence", "CurveScroller", "PictureScene",
@@ -156,9 +167,7 @@ TEST_P(PictureTest, ThePictureSceneIsTheRecordersFrameInHalfBlocks) {
   ASSERT_EQ(Scenes().back(), "PictureScene") << "still in the scene";
   pane_->SendKeys({"Escape"});
   const auto pane = terminal_testing::DecodeCapture(capture, kCols, kRows);
-  const std::string name = std::string("terminal_picture_") + GetParam().name + ".png";
-  ASSERT_TRUE(terminal_testing::WritePanePng(
-      pane, testing_support::MakeScratchDir("terminal_pictures") + "/" + name));
+  SavePicture(std::string("picture_") + GetParam().name, capture);
 
   // The recorder's frames of the picture scene.
   const std::string record_dir = folder_ + "/record";

@@ -39,6 +39,11 @@ void TextScreenBack() {
   held = false;
 }
 
+bool ClearTextScreen() {
+  TextScreenBack();
+  return pc::terminal::Clear();
+}
+
 void RepeatMessages() {
   std::lock_guard lock(mutex);
   for (std::size_t i = 0; i < wiped; ++i) pc::terminal::Message(said[i]);

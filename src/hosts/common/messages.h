@@ -20,6 +20,9 @@ void HoldMessages();
 // The exit screen clears the text screen: what was said so far is wiped, and
 // lines are written again as they are said.
 void TextScreenBack();
+// A text host's host::ClearText on a terminal: TextScreenBack, then the
+// terminal's clear (pc::terminal::Clear); false when that fails.
+bool ClearTextScreen();
 // After the logo: the lines said before the text screen came back, once more
 // (or for the first time, where they were held).
 void RepeatMessages();

@@ -88,11 +88,8 @@ int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
 std::string ProgramPath() { return "/proc/self/exe"; }
 
 bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
-bool ClearText() {
-  // The clear wipes what was said so far: it is said again after the logo.
-  hostcommon::TextScreenBack();
-  return pc::terminal::Clear();
-}
+// The clear wipes what was said so far: it is said again after the logo.
+bool ClearText() { return hostcommon::ClearTextScreen(); }
 // The text goes out by write(2) as it is written: nothing waits in a buffer.
 bool FlushText() { return true; }
 void WriteMessage(std::string_view line) { hostcommon::SayLine(line); }

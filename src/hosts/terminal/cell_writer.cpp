@@ -75,14 +75,15 @@ void CellWriter::SetColours(bool set_fg, uint32_t fg, bool set_bg, uint32_t bg, 
   colours_known_ = true;
 }
 
-void CellWriter::Draw(const picture::CellArea& area, const std::vector<picture::Cell>& cells,
-                      int terminal_cols, std::string& out) {
+int CellWriter::Draw(const picture::CellArea& area, const std::vector<picture::Cell>& cells,
+                     int terminal_cols, std::string& out) {
   if (!(area == shown_area_)) {
     shown_.assign(cells.size(), {});
     shown_area_ = area;
     // Nothing of this area is known to be on the terminal yet.
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = {0xFFFFFFFFu, 0xFFFFFFFFu};
   }
+  int changed = 0;
   for (int r = 0; r < area.rows; ++r) {
     for (int c = 0; c < area.cols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * area.cols + c;
@@ -91,6 +92,7 @@ void CellWriter::Draw(const picture::CellArea& area, const std::vector<picture::
         want = {picture::NearestXterm256(want.top), picture::NearestXterm256(want.bottom)};
       if (want == shown_[i]) continue;
       shown_[i] = want;
+      ++changed;
       MoveTo(area.row + r, area.col + c, out);
       const bool keep_fg = colours_known_, keep_bg = colours_known_;
       if (want.top == want.bottom) {
@@ -123,6 +125,7 @@ void CellWriter::Draw(const picture::CellArea& area, const std::vector<picture::
       if (cursor_col_ >= terminal_cols) cursor_row_ = cursor_col_ = -1;
     }
   }
+  return changed;
 }
 
 }  // namespace termhost

@@ -27,9 +27,9 @@ class CellWriter {
   void Forget();
   // Appends to out what turns the terminal's cells in area into cells
   // (area.cols x area.rows, row after row, 0xRRGGBB) on a terminal
-  // terminal_cols wide.
-  void Draw(const picture::CellArea& area, const std::vector<picture::Cell>& cells, int terminal_cols,
-            std::string& out);
+  // terminal_cols wide; returns how many cells it changes.
+  int Draw(const picture::CellArea& area, const std::vector<picture::Cell>& cells, int terminal_cols,
+           std::string& out);
 
  private:
   void MoveTo(int row, int col, std::string& out);

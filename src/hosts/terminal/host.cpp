@@ -10,6 +10,8 @@
 #include "hosts/common/local_time.h"
 #include "hosts/common/messages.h"
 #include "hosts/common/show_clock.h"
+#include "hosts/common/show_files.h"
+#include "hosts/common/trace_file.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/terminal_loop.h"
 #include "pc/host.h"
@@ -18,15 +20,16 @@ namespace termhost {
 namespace {
 
 int64_t start_time_of_day = 0;
-std::FILE* trace_file = nullptr;
+// DRAMOR_TRACE names a file for the event trace; written by the show's
+// thread only.
+hostcommon::TraceFile trace;
 
 }  // namespace
 
 void StartClock() {
   hostcommon::TheShowClock().Start();
   start_time_of_day = hostcommon::LocalTimeOfDayNs();
-  if (const char* path = std::getenv("DRAMOR_TRACE"); path != nullptr && *path != '\0')
-    trace_file = std::fopen(path, "w");
+  trace.Open(std::getenv("DRAMOR_TRACE"), hostcommon::ShowFiles(show::DataFiles()));
 }
 
 }  // namespace termhost
@@ -56,22 +59,15 @@ void VideoModeChanged(uint8_t mode) {
   termhost::PictureMode(graphics);
 }
 
-void TraceLine(std::string_view line) {
-  if (termhost::trace_file == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), termhost::trace_file);
-  std::fputc('\n', termhost::trace_file);
-  std::fflush(termhost::trace_file);
-}
+void TraceLine(std::string_view line) { termhost::trace.Line(line); }
 
 int64_t StartTimeOfDay() { return termhost::start_time_of_day; }
 
 std::string ProgramPath() { return "/proc/self/exe"; }
 
 bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
-bool ClearText() {
-  hostcommon::TextScreenBack();
-  return pc::terminal::Clear();
-}
+// The clear wipes what was said so far: it is said again after the logo.
+bool ClearText() { return hostcommon::ClearTextScreen(); }
 bool FlushText() { return true; }
 void WriteMessage(std::string_view line) { hostcommon::SayLine(line); }
 

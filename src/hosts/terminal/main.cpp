@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
   // which costs the terminal a third to half a core.
   options.frame_period = pc::RetraceTime(1) - 1;
   options.byte_budget = kByteBudget;
+  // For bench/terminal.sh: each frame's time, bytes and cells.
+  if (const char* log = std::getenv("DRAMOR_FRAME_LOG"); log != nullptr && *log != '\0')
+    options.frame_log = std::fopen(log, "w");
   options.picture_fd = termhost::TakeTerminal();
   struct sigaction resize {};
   resize.sa_handler = &OnResize;

@@ -100,9 +100,10 @@ class Drawing {
       clear_ = false;
     }
     const std::size_t begun = out_.size();
+    int changed = 0;
     if (area_.cols > 0) {
       sampler_.Sample(mailbox.Front(), cells_);
-      writer_.Draw(area_, cells_, cols_, out_);
+      changed = writer_.Draw(area_, cells_, cols_, out_);
     }
     if (out_.size() == begun && begun == kBeginSync.size()) {
       // New colour register indices that show as the same cells (an
@@ -112,13 +113,16 @@ class Drawing {
     }
     out_ += kEndSync;
     last_frame_ = now;
+    if (options_.frame_log != nullptr)
+      std::fprintf(options_.frame_log, "%lld %zu %d\n", static_cast<long long>(now), out_.size(), changed);
     // What the terminal takes a frame to parse and draw grows with its
     // bytes: a costly frame (a whole screen of text moved by a pixel) holds
     // back the next, so that the terminal is never flooded; the show's
     // clock goes on and the newest snapshot is drawn when its time comes.
     wait_ = options_.frame_period;
     if (options_.byte_budget > 0)
-      wait_ = std::max(wait_, static_cast<int64_t>(out_.size()) * hostcommon::kNsPerSecond / options_.byte_budget);
+      wait_ = std::max(wait_,
+                       static_cast<int64_t>(out_.size()) * hostcommon::kNsPerSecond / options_.byte_budget);
     return true;
   }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "pc/host.h"
 #include "hosts/terminal/cell_writer.h"
@@ -31,6 +32,9 @@ struct LoopOptions {
   // Bytes a second the frames may take on average: after a frame of n
   // bytes the next waits n / byte_budget seconds (0: no limit).
   int64_t byte_budget = 0;
+  // Where each frame sent is logged, "MONOTONIC_NS BYTES CELLS" (the
+  // benchmark's figures); null for nowhere.
+  std::FILE* frame_log = nullptr;
 };
 // Serves the show until it ends; returns its exit code.
 int RunTerminalLoop(const LoopOptions& options);
