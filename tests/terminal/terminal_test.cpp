@@ -48,9 +48,9 @@ class TerminalShow : public testing::Test {
   }
 
   void Start(const std::vector<std::string>& env = {"COLORTERM=truecolor"}, int cols = kCols,
-             int rows = kRows) {
-    pane_ = std::make_unique<TmuxPane>(folder_, cols, rows,
-                                       "env DRAMOR_TRACE=trace " DRAMOR_TERMINAL_PROGRAM " nosound", env);
+             int rows = kRows, const std::string& program = DRAMOR_TERMINAL_PROGRAM) {
+    pane_ = std::make_unique<TmuxPane>(folder_, cols, rows, "env DRAMOR_TRACE=trace " + program + " nosound",
+                                       env);
   }
 
   std::vector<std::string> Scenes() const {
@@ -110,12 +110,44 @@ class TerminalShow : public testing::Test {
 TEST_F(TerminalShow, EscInTheTitleEndsTheShow) {
   Start();
   ASSERT_TRUE(WaitForScene("TitleSequence"));
-  std::this_thread::sleep_for(1500ms);
+  // Its words faded in.
+  std::this_thread::sleep_for(5s);
   SavePicture("title", pane_->Capture());
   pane_->SendKeys({"Escape"});
   ExpectTerminalGivenBack(0);
   EXPECT_EQ(Scenes(), (std::vector<std::string>{"TitleSequence", "ExitToText"}));
   ExpectLogo();
+}
+
+struct HandOver {
+  const char* name;
+  std::vector<std::string> env;
+  bool says_no_display;
+};
+
+class HandOverTest : public TerminalShow, public testing::WithParamInterface<HandOver> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Dramor, HandOverTest,
+    testing::Values(HandOver{"no_display",
+                             {"COLORTERM=truecolor", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+                             true},
+                    HandOver{"asked", {"COLORTERM=truecolor", "DISPLAY=:99", "DRAMOR_TERMINAL=1"}, false}),
+    [](const testing::TestParamInfo<HandOver>& info) { return std::string(info.param.name); });
+
+// dramor with no display (or asked) plays in the terminal: its picture,
+// Esc, the logo, and the line that says why and how to get the window.
+TEST_P(HandOverTest, DramorPlaysInTheTerminal) {
+  Start(GetParam().env, kCols, kRows, DRAMOR_SDL_PROGRAM);
+  ASSERT_TRUE(WaitForScene("TitleSequence"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(pane_->Query("#{alternate_on}"), "1") << "the picture on the terminal";
+  pane_->SendKeys({"Escape"});
+  ExpectTerminalGivenBack(0);
+  ExpectLogo();
+  const std::string text = pane_->Capture();
+  EXPECT_EQ(text.find("no display") != std::string::npos, GetParam().says_no_display) << text;
+  EXPECT_EQ(text.find("record the show instead"), std::string::npos) << text;
 }
 
 // Esc in the curve scroller ends that scene (the picture scene follows);
@@ -124,7 +156,8 @@ TEST_F(TerminalShow, EscInTheTitleEndsTheShow) {
 TEST_F(TerminalShow, EscInTheCurveScrollerAndInTheEndScroller) {
   Start();
   ASSERT_TRUE(WaitForScene("CurveScroller"));
-  std::this_thread::sleep_for(1s);
+  // The boxes wheeled in.
+  std::this_thread::sleep_for(6s);
   SavePicture("curve_scroller", pane_->Capture());
   pane_->SendKeys({"Escape"});
   ASSERT_TRUE(WaitForScene("PictureScene", 10));
