@@ -38,8 +38,7 @@ Place ChoosePlace(char* (*getenv)(const char*), bool output_is_terminal,
 }
 
 std::string NoDisplayLine() {
-  return "dramor: no display (DISPLAY is not set): the show plays in the terminal; started on a desktop or "
-         "over ssh -X it opens a window";
+  return "dramor: no display: the show plays in the terminal (a desktop or ssh -X gives it a window)";
 }
 
 void HandOverToTerminal(char** argv, std::string& error) {

@@ -72,7 +72,8 @@ std::size_t KeyReader::ParseEscape(std::string_view s, std::vector<KeyEvent>& ev
   const std::string_view params = s.substr(2, end - 2);
   if (!params.empty() && params[0] == '?') {
     if (final == 'u') events.push_back({KeyEvent::kKittyAnswer});
-    return end + 1;  // other answers (the device attributes) say nothing of keys
+    if (final == 'c') events.push_back({KeyEvent::kAttributes});
+    return end + 1;
   }
   // "code[:alternates];modifiers[:event]": the fields by ';', the first number of each.
   int field[2] = {1, 1};

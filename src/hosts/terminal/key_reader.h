@@ -20,6 +20,7 @@ struct KeyEvent {
     kRelease,      // up (kitty protocol only)
     kEnd,          // Ctrl+C or Ctrl+\: end the show as a signal would
     kKittyAnswer,  // the terminal answered the protocol's query
+    kAttributes,   // ... and the device attributes' query after it
   };
   Kind kind = kPress;
   uint8_t make = 0;           // scan code set 1 make code

@@ -88,7 +88,6 @@ int main(int argc, char** argv) {
   resize.sa_flags = SA_RESTART;
   sigemptyset(&resize.sa_mask);
   sigaction(SIGWINCH, &resize, nullptr);
-  termhost::AskForKittyKeyboard();
   std::thread show([] {
     pthread_setname_np(pthread_self(), "show");
     termhost::ShowEnded(pc::RunShow(&show::Main));

@@ -44,6 +44,9 @@ volatile sig_atomic_t resized = 0;
 
 // Synchronized output (DEC mode 2026): the terminal shows what comes between
 // as one update; one that does not know the mode ignores it.
+// How long a terminal may take to answer a query at the end.
+constexpr int64_t kAnswerWait = 200000000;
+
 constexpr std::string_view kBeginSync = "\x1b[?2026h", kEndSync = "\x1b[?2026l";
 
 void Wake(int fd) {
@@ -206,6 +209,7 @@ class Keys {
           raise(SIGINT);
           break;
         case KeyEvent::kKittyAnswer: UseKittyKeyboard(); break;
+        case KeyEvent::kAttributes: TerminalAnswered(); break;
       }
     }
     return true;
@@ -268,6 +272,9 @@ int RunTerminalLoop(const LoopOptions& options) {
     if (ended) want = false;
     if (want != picture_on) {
       if (want) {
+        // Asked here, not at the start: a show that never opens its picture
+        // (the word list) leaves no answer behind for the shell to read.
+        AskForKittyKeyboard();
         EnterPicture();
         drawing.Start();
       } else {
@@ -281,6 +288,11 @@ int RunTerminalLoop(const LoopOptions& options) {
     }
     if (ended) {
       keys.ReleaseAll();
+      // The terminal's answer to the query, when it has not come yet, would
+      // be typed into the shell: it is waited for a moment and dropped.
+      const int64_t until = hostcommon::MonotonicNs() + kAnswerWait;
+      while (key_fd >= 0 && AnswerAwaited() && hostcommon::PollUntil(key_fd, until))
+        if (!keys.Read(key_fd, hostcommon::MonotonicNs())) break;
       return code;
     }
     const int64_t now = hostcommon::MonotonicNs();

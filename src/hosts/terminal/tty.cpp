@@ -147,16 +147,24 @@ void UseKittyKeyboard() {
 
 bool KittyKeyboard() { return kitty.load(); }
 
+bool asked = false, answered = false;  // the main thread's
+
 void AskForKittyKeyboard() {
+  if (asked || key_fd < 0) return;
+  asked = true;
   // The protocol's query, then the device attributes, which every terminal
   // answers: a terminal that does not know the first answers only the second.
-  if (key_fd >= 0) WriteAll("\x1b[?u\x1b[c");
+  WriteAll("\x1b[?u\x1b[c");
 }
+
+void TerminalAnswered() { answered = true; }
+bool AnswerAwaited() { return asked && !answered; }
 
 void GiveBackTerminal() {
   UndoScreen(state.load());
   Clear(kPicture | kKittyPicture | kKittyMain);
-  if (state.load() & kRaw) tcsetattr(key_fd, TCSADRAIN, &saved);
+  // TCSAFLUSH: keys typed and not read are dropped, not left to the shell.
+  if (state.load() & kRaw) tcsetattr(key_fd, TCSAFLUSH, &saved);
   Clear(kRaw);
 }
 

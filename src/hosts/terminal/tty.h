@@ -31,8 +31,12 @@ void LeavePicture();
 // releases from now on, on whichever screen is showing.
 void UseKittyKeyboard();
 bool KittyKeyboard();
-// Asks whether the terminal speaks the kitty keyboard protocol.
+// Asks whether the terminal speaks the kitty keyboard protocol (once).
 void AskForKittyKeyboard();
+// The answer to the device attributes' query, which ends the terminal's
+// answers, came; whether it is still awaited.
+void TerminalAnswered();
+bool AnswerAwaited();
 
 // Everything back as it was (the settings, the main screen, the cursor,
 // the protocol); at the program's end.
