@@ -104,69 +104,69 @@ std::vector<Cell> Pattern(int count, uint32_t seed) {
   return cells;
 }
 
+// A writer and the terminal it writes to.
+struct Terminal {
+  Screen screen;
+  CellWriter writer;
+  std::string out;
+  Terminal(int cols, int rows, Colours colours = Colours::kDirect) : screen(cols, rows), writer(colours) {}
+  // Draws cells, counting afresh what the screen is sent; returns what was written.
+  const std::string& Draw(const CellArea& area, const std::vector<Cell>& cells) {
+    out.clear();
+    screen.moves = screen.colour_escapes = 0;
+    writer.Draw(area, cells, screen.cols, out);
+    screen.Feed(out);
+    return out;
+  }
+};
+
 TEST(CellWriter, TheTerminalShowsTheCellsAndAnUnchangedFrameCostsNothing) {
   const CellArea area{3, 2, 10, 4};
-  Screen screen(16, 8);
-  CellWriter writer(Colours::kDirect);
-  std::string out;
+  Terminal t(16, 8);
   const std::vector<Cell> first = Pattern(40, 1);
-  writer.Draw(area, first, screen.cols, out);
-  screen.Feed(out);
-  EXPECT_EQ(screen.Area(area), first);
+  t.Draw(area, first);
+  EXPECT_EQ(t.screen.Area(area), first);
   // One move a row: each row's cells follow on from each other.
-  EXPECT_EQ(screen.moves, area.rows);
-  out.clear();
-  writer.Draw(area, first, screen.cols, out);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(t.screen.moves, area.rows);
+  EXPECT_EQ(t.Draw(area, first), "");
   // A frame after it sends its changed cells only.
   std::vector<Cell> second = first;
   second[13] = {0x102030, 0x405060};
   second[27] = {0x708090, 0x708090};
-  writer.Draw(area, second, screen.cols, out);
-  screen.moves = screen.colour_escapes = 0;
-  screen.Feed(out);
-  EXPECT_EQ(screen.Area(area), second);
-  EXPECT_EQ(screen.moves, 2);
-  EXPECT_LE(screen.colour_escapes, 2);
+  t.Draw(area, second);
+  EXPECT_EQ(t.screen.Area(area), second);
+  EXPECT_EQ(t.screen.moves, 2);
+  EXPECT_LE(t.screen.colour_escapes, 2);
 }
 
 TEST(CellWriter, AColourEscapeOnlyWhereTheColoursChange) {
   const CellArea area{0, 0, 8, 1};
-  Screen screen(8, 1);
-  CellWriter writer(Colours::kDirect);
-  std::string out;
+  Terminal t(8, 1);
   // Four cells of one pair, then the same pair upside down, then a one-colour cell of one of them.
   std::vector<Cell> cells(8, {0x111111, 0x222222});
   for (int i = 4; i < 7; ++i) cells[i] = {0x222222, 0x111111};
   cells[7] = {0x222222, 0x222222};
-  writer.Draw(area, cells, screen.cols, out);
-  screen.Feed(out);
-  EXPECT_EQ(screen.Area(area), cells);
-  EXPECT_EQ(screen.colour_escapes, 1) << out;
+  const std::string out = t.Draw(area, cells);
+  EXPECT_EQ(t.screen.Area(area), cells);
+  EXPECT_EQ(t.screen.colour_escapes, 1) << out;
 }
 
 TEST(CellWriter, TheLastColumnLeavesTheCursorUnknown) {
   // After the last column the cursor waits to wrap: the next row needs a move.
   const CellArea area{0, 0, 4, 2};
-  Screen screen(4, 2);
-  CellWriter writer(Colours::kDirect);
-  std::string out;
+  Terminal t(4, 2);
   const std::vector<Cell> cells = Pattern(8, 7);
-  writer.Draw(area, cells, screen.cols, out);
-  screen.Feed(out);
-  EXPECT_EQ(screen.Area(area), cells);
-  EXPECT_EQ(screen.moves, 2);
+  t.Draw(area, cells);
+  EXPECT_EQ(t.screen.Area(area), cells);
+  EXPECT_EQ(t.screen.moves, 2);
 }
 
 TEST(CellWriter, TwoHundredFiftySixColoursAreThePalettesNearest) {
   const CellArea area{0, 0, 2, 1};
-  Screen screen(2, 1);
-  CellWriter writer(Colours::k256);
-  std::string out;
-  writer.Draw(area, {{0xFF0000, 0x000000}, {0x808080, 0x0000FF}}, screen.cols, out);
-  screen.Feed(out);
+  Terminal t(2, 1, Colours::k256);
+  const std::string out = t.Draw(area, {{0xFF0000, 0x000000}, {0x808080, 0x0000FF}});
   const std::vector<Cell> want{{196, 16}, {244, 21}};
-  EXPECT_EQ(screen.Area(area), want) << out;
+  EXPECT_EQ(t.screen.Area(area), want) << out;
   EXPECT_EQ(picture::Xterm256Rgb(196), 0xFF0000u);
   EXPECT_EQ(picture::Xterm256Rgb(232), 0x080808u);
   EXPECT_EQ(picture::NearestXterm256(0x767676), 243);
