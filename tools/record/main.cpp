@@ -25,7 +25,8 @@
 #include "hosts/virtual/virtual_host.h"
 #include "progress.h"
 #include "show_options.h"
-#include "video.h"
+#include "silent_run.h"
+#include "video_recording.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ const cli::Tool kTool = {
     "  --video-lossless       every pixel of the video exact (RGB; larger files)\n"
     "  --video-compatible     colour at half resolution (4:2:0), for players and\n"
     "                         devices that take nothing else (Safari, QuickTime, phones)\n"
+    "  --jobs N               make the video in N processes at once (default: one a\n"
+    "                         processor)\n"
     "  --quiet                no progress line\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
@@ -68,6 +71,7 @@ enum Option {
   kVideoSize,
   kVideoLossless,
   kVideoCompatible,
+  kJobs,
   kQuiet
 };
 
@@ -83,6 +87,7 @@ const std::vector<option> kOptions = {{"start", required_argument, nullptr, kSta
                                       {"video-size", required_argument, nullptr, kVideoSize},
                                       {"video-lossless", no_argument, nullptr, kVideoLossless},
                                       {"video-compatible", no_argument, nullptr, kVideoCompatible},
+                                      {"jobs", required_argument, nullptr, kJobs},
                                       {"quiet", no_argument, nullptr, kQuiet}};
 
 [[noreturn]] void Usage(const std::string& problem) { cli::Misuse(kTool, problem); }
@@ -91,6 +96,7 @@ struct Request {
   vhost::Options options;
   std::string trace_path, frames_dir, wav_path, video_path;
   bool have_frames = false, png = false, quiet = false;
+  int jobs = 0;
   record::VideoChoice video;
 };
 
@@ -163,33 +169,6 @@ void PrepareFramesFolder(const std::string& dir) {
   record::Remove(probe);
 }
 
-// The show's virtual length with these options, from a silent run of its own
-// (a second on the virtual clock), for the progress line's time left.
-int64_t ShowLength(const vhost::Options& options) {
-  vhost::Options quiet;
-  quiet.words = options.words;
-  quiet.start_time_of_day_ns = options.start_time_of_day_ns;
-  quiet.keys = options.keys;
-  quiet.program = options.program;
-  quiet.keep_trace = false;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = ::dup(1), saved_err = ::dup(2);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved_out < 0 || saved_err < 0 || null < 0) return 0;
-  ::dup2(null, 1);
-  ::dup2(null, 2);
-  vhost::Run(quiet, &show::Main);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::dup2(saved_out, 1);
-  ::dup2(saved_err, 2);
-  ::close(saved_out);
-  ::close(saved_err);
-  ::close(null);
-  return vhost::EndTime();
-}
-
 record::Progress progress;
 
 void ClearProgress() { progress.End(); }
@@ -228,6 +207,12 @@ int main(int argc, char** argv) {
             break;
           case kVideoLossless: r.video.lossless = true; break;
           case kVideoCompatible: r.video.compatible = true; break;
+          case kJobs:
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+                value.size() > 2 || std::stoi(value) < 1 || std::stoi(value) > 64)
+              Usage("bad --jobs \"" + value + "\" (want 1 to 64)");
+            r.jobs = std::stoi(value);
+            break;
           case kQuiet: r.quiet = true; break;
         }
       });
@@ -294,28 +279,27 @@ int main(int argc, char** argv) {
     options.on_audio = [&wav](const float* samples, std::size_t frames) { wav.Write(samples, frames); };
   }
   record::VideoRecording video;
-  if (!r.video_path.empty()) video.Start(r.video_path, r.video, options);
+  if (!r.video_path.empty()) video.Start(r.video_path, r.video, r.jobs, options);
 
   const bool long_work = !r.video_path.empty() || !r.wav_path.empty() || r.have_frames;
   const bool show_progress = long_work && !r.quiet && ::isatty(2);
-  progress.Begin(show_progress, show_progress ? ShowLength(options) : 0);
+  progress.Begin(show_progress, show_progress ? record::MeasureShow(options).end_ns : 0);
 
   const int code = vhost::Run(options, &show::Main);
-  progress.End();
 
-  // The video first: it is the output most likely to fail at its end, and a
-  // failure removes every output not yet in place.
-  if (!r.video_path.empty()) video.Finish(vhost::AudioOpened());
-  if (!r.wav_path.empty()) wav.Close();
-  trace.Commit();
+  // Frames asked for beyond the end fail the run before any output is put
+  // in place, so that the files of those names are kept.
   if (r.have_frames && !options.frames_all && last_frame_asked > 0) {
     const uint64_t last_shown = pc::NextRetrace(vhost::EndTime()) - 1;
-    if (last_frame_asked > last_shown) {
-      std::fprintf(stderr, "dramor-record: frame %llu was asked for, but the show's last frame is %llu\n",
-                   static_cast<unsigned long long>(last_frame_asked),
-                   static_cast<unsigned long long>(last_shown));
-      return 1;
-    }
+    if (last_frame_asked > last_shown)
+      record::Fail("frame " + std::to_string(last_frame_asked) +
+                   " was asked for, but the show's last frame is " + std::to_string(last_shown));
   }
+  // The video first: it is the output most likely to fail at its end, and a
+  // failure removes every output not yet in place.
+  if (!r.video_path.empty()) video.Finish(vhost::AudioOpened(), progress);
+  progress.End();
+  if (!r.wav_path.empty()) wav.Close();
+  trace.Commit();
   return code;
 }

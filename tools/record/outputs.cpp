@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,21 +23,31 @@ struct Slot {
   volatile sig_atomic_t used = 0;
   char path[4096] = {};
 };
-Slot slots[8];
-volatile pid_t child = -1;
+// A video in parts keeps one temporary a part.
+Slot slots[80];
+struct Child {
+  volatile pid_t pid = -1;
+  volatile sig_atomic_t stop_signal = SIGKILL;
+};
+Child children[80];
 mode_t file_mode = 0644;
 void (*before_failure_message)() = nullptr;
+void (*worker_report)(const std::string&, const std::string&) = nullptr;
+char interrupt_text[64] = {};
+volatile sig_atomic_t interrupt_text_size = 0;
 
-// Async-signal-safe: only kill, waitpid and unlink.
-void StopChildAndRemoveTemporaries() {
-  const pid_t pid = child;
-  if (pid > 0) {
-    // SIGKILL: on SIGTERM or SIGINT ffmpeg would first finish the file it is
-    // writing.
-    ::kill(pid, SIGKILL);
+// Async-signal-safe: only kill, waitpid and unlink. Every process is told
+// first and then waited for, so that they stop together.
+void StopChildrenAndRemoveTemporaries() {
+  for (Child& c : children) {
+    if (c.pid > 0) ::kill(c.pid, c.stop_signal);
+  }
+  for (Child& c : children) {
+    const pid_t pid = c.pid;
+    if (pid <= 0) continue;
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    child = -1;
+    c.pid = -1;
   }
   for (Slot& slot : slots) {
     if (slot.used) ::unlink(slot.path);
@@ -44,7 +55,11 @@ void StopChildAndRemoveTemporaries() {
 }
 
 void OnSignal(int signal) {
-  StopChildAndRemoveTemporaries();
+  StopChildrenAndRemoveTemporaries();
+  if (interrupt_text_size > 0) {
+    [[maybe_unused]] const ssize_t n =
+        ::write(2, interrupt_text, static_cast<std::size_t>(interrupt_text_size));
+  }
   ::_exit(128 + signal);
 }
 
@@ -80,13 +95,26 @@ std::string RenameTarget(const std::string& path) {
 
 }  // namespace
 
-void Fail(const std::string& message) {
-  StopChildAndRemoveTemporaries();
+void Fail(const std::string& message, const std::string& detail) {
+  StopChildrenAndRemoveTemporaries();
+  if (worker_report) {
+    worker_report(message, detail);
+    ::_exit(1);
+  }
   std::fflush(stdout);
   if (before_failure_message) before_failure_message();
-  // Names the user gave are in the message: none of their bytes reaches the
-  // terminal as a control.
-  std::fprintf(stderr, "dramor-record: %s\n", hostcommon::Printable(message).c_str());
+  // Names the user gave are in the message, and may be in the encoder's
+  // lines: none of their bytes reaches the terminal as a control.
+  for (std::size_t at = 0; at < detail.size();) {
+    std::size_t end = detail.find('
+', at);
+    if (end == std::string::npos) end = detail.size();
+    std::fprintf(stderr, "%s
+", hostcommon::Printable(std::string_view(detail).substr(at, end - at)).c_str());
+    at = end + 1;
+  }
+  std::fprintf(stderr, "dramor-record: %s
+", hostcommon::Printable(message).c_str());
   ::_exit(1);
 }
 
@@ -106,7 +134,37 @@ void InstallSignalHandlers() {
 
 void OnFailure(void (*before_message)()) { before_failure_message = before_message; }
 
-void SetChild(pid_t pid) { child = pid; }
+void AddChild(pid_t pid, int stop_signal) {
+  for (Child& c : children) {
+    if (c.pid > 0) continue;
+    c.stop_signal = stop_signal;
+    c.pid = pid;
+    return;
+  }
+  ::kill(pid, SIGKILL);
+  Fail("too many processes at once");  // a fault of the recorder itself
+}
+
+void RemoveChild(pid_t pid) {
+  for (Child& c : children) {
+    if (c.pid == pid) c.pid = -1;
+  }
+}
+
+void BecomeWorker(void (*report)(const std::string& message, const std::string& detail)) {
+  for (Slot& slot : slots) slot.used = 0;
+  for (Child& c : children) c.pid = -1;
+  before_failure_message = nullptr;
+  interrupt_text_size = 0;
+  worker_report = report;
+}
+
+void SetInterruptText(const char* text) {
+  interrupt_text_size = 0;
+  const std::size_t n = std::min(std::strlen(text), sizeof interrupt_text - 1);
+  std::memcpy(interrupt_text, text, n);
+  interrupt_text_size = static_cast<sig_atomic_t>(n);
+}
 
 namespace {
 

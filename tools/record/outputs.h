@@ -16,9 +16,10 @@
 
 namespace record {
 
-// Ends the recorder: "dramor-record: MESSAGE" on standard error, every
-// temporary removed, an encoder still running stopped; exit code 1.
-[[noreturn]] void Fail(const std::string& message);
+// Ends the recorder: "dramor-record: MESSAGE" on standard error (after
+// `detail`, an encoder's own lines, when given), every temporary removed,
+// every process still running stopped; exit code 1.
+[[noreturn]] void Fail(const std::string& message, const std::string& detail = "");
 // Called before Fail's message (to clear a progress line).
 void OnFailure(void (*before_message)());
 // "cannot write PATH: REASON" from errno, through Fail.
@@ -29,9 +30,24 @@ void OnFailure(void (*before_message)());
 // write, not a silent death.
 void InstallSignalHandlers();
 
-// An encoder started by the recorder, stopped and waited for when the
-// recorder ends early; -1 for none.
-void SetChild(pid_t pid);
+// A process started by the recorder (an encoder, or a worker making part of
+// the video), stopped and waited for when the recorder ends early. Encoders
+// are stopped with SIGKILL (on SIGTERM or SIGINT ffmpeg would first finish
+// the file it writes); workers with SIGTERM, so that each stops its own
+// encoder first.
+void AddChild(pid_t pid, int stop_signal = 9);
+void RemoveChild(pid_t pid);
+
+// In a process forked from the recorder to make part of its output: it
+// forgets the parent's temporaries and processes (the parent removes and
+// stops those), and a failure hands its message to `report` (which the
+// parent prints) instead of printing it.
+void BecomeWorker(void (*report)(const std::string& message, const std::string& detail));
+
+// What an interrupt writes to standard error before the recorder ends, from
+// the signal handler (at most 63 bytes; "" for nothing): the progress line
+// keeps it to clear itself.
+void SetInterruptText(const char* text);
 
 // A temporary name in the folder of `path`, created empty, removed at any
 // early end until Keep or Remove; its name ends in `suffix`. "" with errno

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "outputs.h"
 #include "pc/host.h"
 #include "hosts/virtual/virtual_host.h"
 
@@ -54,13 +55,40 @@ void Progress::Draw(int64_t now_ns) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "  %.0f fps", fps);
   text += rate;
-  text += "\x1b[K";
-  std::fputs(text.c_str(), stderr);
+  Show(text);
+}
+
+void Progress::Work(const char* what, uint64_t done, uint64_t total) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (work_ != what) {
+    work_ = what;
+    work_start_ = now;
+  } else if (now - last_draw_ < kRedraw && done < total) {
+    return;
+  }
+  last_draw_ = now;
+  const double wall = std::chrono::duration<double>(now - work_start_).count();
+  std::string text = "\r";
+  text.append(what);
+  if (total > 0) {
+    char part[64];
+    std::snprintf(part, sizeof part, "  %3.0f%%", 100.0 * static_cast<double>(done) / total);
+    text += part;
+    if (done > 0 && wall > 0.5) text += "  " + Clock(wall * (total - done) / done) + " left";
+  }
+  Show(text);
+}
+
+void Progress::Show(const std::string& text) {
+  std::fputs((text + "\x1b[K").c_str(), stderr);
+  if (!shown_) SetInterruptText("\r\x1b[K");
   shown_ = true;
 }
 
 void Progress::End() {
   if (shown_) std::fputs("\r\x1b[K", stderr);
+  if (shown_) SetInterruptText("");
   shown_ = false;
   enabled_ = false;
 }

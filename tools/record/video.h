@@ -1,17 +1,16 @@
-// The recorder's video: every retrace of the show, scaled sharp to the
-// video's size (4:3 by default), encoded through ffmpeg at the retrace rate,
-// with the show's music.
+// The recorder's video: its choices, the containers and codecs each
+// extension gets, and the frames scaled sharp to the video's size (4:3 by
+// default). The recording itself is in video_recording.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "image_files.h"
 #include "pc/host.h"
+#include "hosts/picture/change_tracker.h"
 #include "hosts/picture/layout.h"
 #include "hosts/picture/sharp_scaler.h"
-#include "hosts/virtual/virtual_host.h"
 
 namespace record {
 
@@ -37,9 +36,32 @@ bool KnownVideoExtension(const std::string& path);
 // The full path of `program` found on PATH, or "" when there is none.
 std::string FindOnPath(const std::string& program);
 
+// The retrace rate of mode 13h as ffmpeg takes it: 25175000 / (800 * 449).
+inline constexpr const char* kFrameRate = "25175000/359200";
+
+// What an extension gets: its muxer, and ffmpeg's options for the pictures
+// and the music.
+struct VideoFormat {
+  const char* extension;
+  const char* muxer;
+  std::vector<std::string> video, full_colour, compatible, lossless_video, audio;
+  bool faststart;
+  const char* audio_muxer;  // the music's own file before the join
+};
+// The format of `path`'s extension; nullptr for none.
+const VideoFormat* FormatFor(const std::string& path);
+// ffmpeg's options that turn RGB frames into the choice's encoded pictures,
+// in `threads` threads (0: as many as ffmpeg likes).
+std::vector<std::string> PictureArgs(const VideoFormat& format, const VideoChoice& choice, int threads = 0);
+// The colour tags of those pictures (none for RGB), which a join by stream
+// copy gives the container too.
+std::vector<std::string> ColourTags(const VideoChoice& choice);
+
 // The picture as a video frame of width x height 8-bit RGB, scaled sharp as
 // the window scales it in a drawable of that size (the largest whole-pixel
 // scale, then a linear fit to the 4:3 area).
+// A frame that shows what the one before showed is not drawn again, and
+// of any other only the rows that changed.
 class VideoScaler {
  public:
   void Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& rgb);
@@ -48,33 +70,8 @@ class VideoScaler {
   int width_ = 0, height_ = 0;
   picture::Layout layout_;
   picture::SharpScaler scaler_;
-  uint32_t argb_[pc::kScreenBytes];
+  picture::ChangeTracker tracker_;
   std::vector<uint32_t> scaled_;
-};
-
-class VideoRecording {
- public:
-  // Before the show: finds ffmpeg, tries the container and codecs of the
-  // path's extension on a tiny picture in the output's folder, and starts
-  // ffmpeg for the pictures; then hooks itself into the options' frame and
-  // audio callbacks (the ones already set keep working). Ends the recorder
-  // through Fail when any of it cannot be done.
-  void Start(const std::string& path, const VideoChoice& choice, vhost::Options& options);
-  // After the run: ends the picture stream and puts pictures and music (if
-  // with_music) into the file, in place only when complete.
-  void Finish(bool with_music);
-  ~VideoRecording();
-
- private:
-  void AddFrame(const pc::Picture& picture);
-
-  std::string path_, ffmpeg_, video_tmp_, output_tmp_;
-  VideoChoice choice_;
-  int pipe_ = -1;
-  int pid_ = -1;
-  WavWriter audio_;
-  VideoScaler scaler_;
-  std::vector<uint8_t> scaled_;
 };
 
 }  // namespace record

@@ -1,0 +1,23 @@
+// The show run again on its own, capturing nothing: for its length before
+// the real run (the progress line, the video's parts) and inside the
+// processes that make parts of a video.
+#pragma once
+
+#include <cstdint>
+
+#include "hosts/virtual/virtual_host.h"
+
+namespace record {
+
+// The options that decide what the show does (its words, start time, keys
+// and program), without any capture.
+vhost::Options ScriptOf(const vhost::Options& options);
+
+struct ShowExtent {
+  int64_t end_ns = 0;   // the virtual time of the show's end
+  uint64_t frames = 0;  // the retraces it shows: frames 0 to frames - 1
+};
+// The show run with ScriptOf(options) and its text sent nowhere.
+ShowExtent MeasureShow(const vhost::Options& options);
+
+}  // namespace record
