@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "outputs.h"
 
@@ -63,6 +66,32 @@ bool Ended(pid_t pid, bool& ok) {
   RemoveChild(pid);
   ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return true;
+}
+
+pid_t Fork(void (*report)(const std::string& message, const std::string& detail),
+           const std::function<void()>& work) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t parent = ::getpid();
+  // No signal between the birth and the tracking, or Ctrl+C would leave it.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    BecomeWorker(report);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    // A worker outlives no recorder, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
+    work();
+    ::_exit(0);
+  }
+  const int saved = errno;
+  if (pid > 0) AddChild(pid, SIGTERM);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) Fail(std::string("cannot start a process: ") + std::strerror(saved));
+  return pid;
 }
 
 int MessageFile() { return ::memfd_create("ffmpeg-messages", MFD_CLOEXEC); }

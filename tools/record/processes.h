@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,13 @@ bool Succeeded(pid_t pid);
 // Whether a tracked process has ended, without waiting; `ok` then says
 // whether it exited 0.
 bool Ended(pid_t pid, bool& ok);
+
+// Runs `work` in a process forked from this one, which ends when it
+// returns (exit code 0), and tracks it (AddChild, stopped with SIGTERM). The
+// process is a worker (BecomeWorker(report)) and ends with the recorder.
+// Ends the recorder through Fail when it cannot fork.
+pid_t Fork(void (*report)(const std::string& message, const std::string& detail),
+           const std::function<void()>& work);
 
 // An anonymous file in memory, for a program's messages that the recorder
 // reads before it decides what to tell the user.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "pc/host.h"
+#include "processes.h"
 
 namespace record {
 
@@ -20,29 +22,34 @@ vhost::Options ScriptOf(const vhost::Options& options) {
   return script;
 }
 
+// In a process of its own: the show's globals keep what a run left in them
+// (as a DOS program's do until it is loaded again), so a second run in one
+// process would differ from the first.
 ShowExtent MeasureShow(const vhost::Options& options) {
-  vhost::Options script = ScriptOf(options);
+  const vhost::Options script = ScriptOf(options);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  const pid_t pid = Fork(nullptr, [&] {
+    ::close(fds[0]);
+    vhost::Options o = script;
+    ShowExtent extent;
+    o.frames_all = true;
+    o.on_frame = [&extent](uint64_t n, const pc::Picture&) {
+      extent.frames = std::max(extent.frames, n + 1);
+    };
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    vhost::Run(o, &show::Main);
+    std::fflush(stdout);
+    extent.end_ns = vhost::EndTime();
+    [[maybe_unused]] const ssize_t n = ::write(fds[1], &extent, sizeof extent);
+  });
+  ::close(fds[1]);
   ShowExtent extent;
-  script.frames_all = true;
-  script.on_frame = [&extent](uint64_t n, const pc::Picture&) {
-    extent.frames = std::max(extent.frames, n + 1);
-  };
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = ::dup(1), saved_err = ::dup(2);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved_out < 0 || saved_err < 0 || null < 0) return extent;
-  ::dup2(null, 1);
-  ::dup2(null, 2);
-  vhost::Run(script, &show::Main);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::dup2(saved_out, 1);
-  ::dup2(saved_err, 2);
-  ::close(saved_out);
-  ::close(saved_err);
-  ::close(null);
-  extent.end_ns = vhost::EndTime();
+  const bool got = ::read(fds[0], &extent, sizeof extent) == static_cast<ssize_t>(sizeof extent);
+  ::close(fds[0]);
+  if (!Succeeded(pid) || !got) return {};
   return extent;
 }
 

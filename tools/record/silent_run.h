@@ -17,7 +17,8 @@ struct ShowExtent {
   int64_t end_ns = 0;   // the virtual time of the show's end
   uint64_t frames = 0;  // the retraces it shows: frames 0 to frames - 1
 };
-// The show run with ScriptOf(options) and its text sent nowhere.
+// The show run with ScriptOf(options) in a process of its own, its text
+// sent nowhere; all zero when that run could not be made.
 ShowExtent MeasureShow(const vhost::Options& options);
 
 }  // namespace record

@@ -89,6 +89,16 @@ std::vector<std::string> PictureArgs(const VideoFormat& format, const VideoChoic
   return args;
 }
 
+std::vector<std::string> YuvPictureArgs(const VideoFormat& format, const VideoChoice& choice, int threads) {
+  std::vector<std::string> args = ColourTags(choice);
+  if (choice.compatible) args.insert(args.begin(), {"-vf", "scale=threads=" + std::to_string(threads)});
+  args.insert(args.end(), format.video.begin(), format.video.end());
+  const auto& colour = choice.compatible ? format.compatible : format.full_colour;
+  args.insert(args.end(), colour.begin(), colour.end());
+  if (threads > 0) args.insert(args.end(), {"-threads", std::to_string(threads)});
+  return args;
+}
+
 bool ParseVideoSize(const std::string& text, int& width, int& height) {
   unsigned w = 0, h = 0;
   int used = 0;
@@ -134,7 +144,25 @@ std::string FindOnPath(const std::string& program) {
   return "";
 }
 
-void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& rgb) {
+void ArgbToYuv(const uint32_t* argb, std::size_t count, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  // E'y = 0.2126 R + 0.7152 G + 0.0722 B; Y' = 16 + 219 E'y, Cb = 128 +
+  // 224 (B - E'y) / 1.8556, Cr = 128 + 224 (R - E'y) / 1.5748, of 8-bit R, G,
+  // B over 255; in 1/65536ths, rounded. Plain loops, which the compiler
+  // turns into vector code.
+  constexpr int32_t kYr = 11966, kYg = 40255, kYb = 4064;
+  constexpr int32_t kCbR = -6596, kCbG = -22189, kCbB = 28785;
+  constexpr int32_t kCrR = 28784, kCrG = -26145, kCrB = -2639;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int32_t r = static_cast<int32_t>((argb[i] >> 16) & 0xFF);
+    const int32_t g = static_cast<int32_t>((argb[i] >> 8) & 0xFF);
+    const int32_t b = static_cast<int32_t>(argb[i] & 0xFF);
+    y[i] = static_cast<uint8_t>((kYr * r + kYg * g + kYb * b + (16 << 16) + (1 << 15)) >> 16);
+    cb[i] = static_cast<uint8_t>((kCbR * r + kCbG * g + kCbB * b + (128 << 16) + (1 << 15)) >> 16);
+    cr[i] = static_cast<uint8_t>((kCrR * r + kCrG * g + kCrB * b + (128 << 16) + (1 << 15)) >> 16);
+  }
+}
+
+void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& frame) {
   if (width != width_ || height != height_) {
     // The window's picture in a drawable of the video's size: the largest
     // whole-pixel scale, a linear fit to the 4:3 area, black bars around a
@@ -142,13 +170,13 @@ void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std:
     layout_ = picture::LayoutFor(width, height);
     scaler_.Configure(layout_.picture.w, layout_.picture.h, layout_.scale_x, layout_.scale_y);
     scaled_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
-    rgb.assign(scaled_.size() * 3, 0);
+    frame.assign(scaled_.size() * 3, 0);
     tracker_.Reset();
     width_ = width;
     height_ = height;
   }
-  rgb.resize(scaled_.size() * 3);
-  // A frame the same as the one before leaves rgb as it is.
+  frame.resize(scaled_.size() * 3);
+  // A frame the same as the one before leaves frame as it is.
   if (!tracker_.Update(snapshot)) return;
   const picture::SharpScaler::Drawn drawn =
       scaler_.Draw(tracker_.Argb(), tracker_.Changes(),
@@ -158,7 +186,14 @@ void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std:
   for (int i = 0; i < drawn.count; ++i) {
     const picture::Rect& r = drawn.rects[i];
     const std::size_t first = static_cast<std::size_t>(layout_.picture.y + r.y) * width;
-    picture::ArgbToRgb(scaled_.data() + first, static_cast<std::size_t>(r.h) * width, rgb.data() + first * 3);
+    const std::size_t count = static_cast<std::size_t>(r.h) * width;
+    if (pixels_ == Pixels::kRgb) {
+      picture::ArgbToRgb(scaled_.data() + first, count, frame.data() + first * 3);
+    } else {
+      uint8_t* y = frame.data();
+      ArgbToYuv(scaled_.data() + first, count, y + first, y + scaled_.size() + first,
+                y + 2 * scaled_.size() + first);
+    }
   }
 }
 

@@ -53,6 +53,12 @@ const VideoFormat* FormatFor(const std::string& path);
 // ffmpeg's options that turn RGB frames into the choice's encoded pictures,
 // in `threads` threads (0: as many as ffmpeg likes).
 std::vector<std::string> PictureArgs(const VideoFormat& format, const VideoChoice& choice, int threads = 0);
+// The same from frames of yuv444p (VideoScaler::Pixels::kYuv444), in as
+// many threads; nullopt-like empty when the choice takes RGB.
+std::vector<std::string> YuvPictureArgs(const VideoFormat& format, const VideoChoice& choice,
+                                        int threads = 0);
+// BT.709 Y'CbCr in TV range of count ARGB pixels, into three planes.
+void ArgbToYuv(const uint32_t* argb, std::size_t count, uint8_t* y, uint8_t* cb, uint8_t* cr);
 // The colour tags of those pictures (none for RGB), which a join by stream
 // copy gives the container too.
 std::vector<std::string> ColourTags(const VideoChoice& choice);
@@ -64,9 +70,15 @@ std::vector<std::string> ColourTags(const VideoChoice& choice);
 // of any other only the rows that changed.
 class VideoScaler {
  public:
-  void Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& rgb);
+  // What a frame is made of: interleaved 8-bit RGB, or three planes of
+  // BT.709 Y'CbCr in TV range (ffmpeg's yuv444p), which the encoders take
+  // without a conversion of their own.
+  enum class Pixels { kRgb, kYuv444 };
+  explicit VideoScaler(Pixels pixels = Pixels::kRgb) : pixels_(pixels) {}
+  void Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& frame);
 
  private:
+  Pixels pixels_;
   int width_ = 0, height_ = 0;
   picture::Layout layout_;
   picture::SharpScaler scaler_;

@@ -1,6 +1,7 @@
 #include "video_recording.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -22,7 +23,7 @@ namespace record {
 
 // Lock-free atomics only: they work across processes in shared memory.
 struct VideoRecording::Shared {
-  std::atomic<uint32_t> next_part{0};
+  sem_t turns;
   std::atomic<uint64_t> frames_done{0};
   std::atomic<int> failed{0};
   char message[1024] = {};
@@ -35,6 +36,8 @@ namespace {
 // show up to their start than they save.
 constexpr uint64_t kShortestPart = 350;
 constexpr int kPartsPerJob = 3;
+// A process and a temporary each, within what the recorder tracks.
+constexpr uint64_t kMostParts = 64;
 constexpr std::size_t kJoinChunk = 1 << 20;
 
 VideoRecording::Shared* worker_shared = nullptr;
@@ -75,7 +78,7 @@ std::vector<PartRange> PlanParts(uint64_t frames, int jobs) {
   std::vector<PartRange> parts;
   if (frames == 0) return parts;
   uint64_t count = static_cast<uint64_t>(std::max(jobs, 1)) * kPartsPerJob;
-  count = std::min<uint64_t>(count, std::max<uint64_t>(frames / kShortestPart, 1));
+  count = std::min<uint64_t>({count, std::max<uint64_t>(frames / kShortestPart, 1), kMostParts});
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t first = frames * i / count, end = frames * (i + 1) / count;
     parts.push_back({first, end - first});
@@ -153,58 +156,51 @@ void VideoRecording::StartWorkers(const vhost::Options& script, int jobs) {
   void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) Fail(std::string("cannot start the video's workers: ") + std::strerror(errno));
   shared_ = new (memory) Shared;
+  // The recorder's frames come as the encoder takes them: Y'CbCr made from
+  // the scaled colours (cheaper than ffmpeg's conversion of RGB), or RGB for
+  // a lossless video.
+  const bool yuv = !choice_.lossless;
   std::vector<std::string> encoder = {
       ffmpeg_,       "-hide_banner",
       "-loglevel",   "error",
       "-f",          "rawvideo",
-      "-pix_fmt",    "rgb24",
+      "-pix_fmt",    yuv ? "yuv444p" : "rgb24",
       "-video_size", std::to_string(choice_.width) + "x" + std::to_string(choice_.height),
       "-framerate",  kFrameRate,
       "-i",          "pipe:0"};
   // A few threads an encoder: more, in as many encoders as processors,
   // would spend the processors' time waking each other (futexes).
   const int threads = std::max(2, (3 * UsableProcessors() + 2 * jobs - 1) / (2 * jobs));
-  const std::vector<std::string> picture = PictureArgs(*format_, choice_, threads);
+  const std::vector<std::string> picture =
+      yuv ? YuvPictureArgs(*format_, choice_, threads) : PictureArgs(*format_, choice_, threads);
   encoder.insert(encoder.end(), picture.begin(), picture.end());
   // NUT keeps each frame's time exactly (in 1/retrace-rate units), and is
   // written without seeking back: to standard output, so that ffmpeg's
   // messages name no temporary.
   encoder.insert(encoder.end(), {"-an", "-f", "nut", "pipe:1"});
 
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t parent = ::getpid();
-  for (int w = 0; w < jobs; ++w) {
-    // No signal between the birth and the tracking, or Ctrl+C would leave it.
-    sigset_t all, old;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      BecomeWorker(&ReportToRecorder);
+  // A process a part, each forked before this process runs the show (which
+  // leaves its globals changed), and `jobs` of them at work at a time.
+  ::sem_init(&shared_->turns, 1, static_cast<unsigned>(jobs));
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    workers_.push_back(Fork(&ReportToRecorder, [&] {
       worker_shared = shared_;
-      ::sigprocmask(SIG_SETMASK, &old, nullptr);
-      // A worker outlives no recorder, however that ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::_exit(1);
-      MakeParts(script, encoder);
-    }
-    if (pid > 0) AddChild(pid, SIGTERM);
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (pid < 0) Fail(std::string("cannot start the video's workers: ") + std::strerror(errno));
-    workers_.push_back(pid);
+      while (::sem_wait(&shared_->turns) != 0 && errno == EINTR) {
+      }
+      MakePart(k, script, encoder);
+      ::sem_post(&shared_->turns);
+    }));
   }
 }
 
-void VideoRecording::MakeParts(const vhost::Options& script, const std::vector<std::string>& encoder) {
+void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
+                              const std::vector<std::string>& encoder) {
   // The show's text is the recorder's own run's to print.
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) ::dup2(null, 1);
-  VideoScaler scaler;
-  std::vector<uint8_t> rgb;
-  for (;;) {
-    const uint32_t k = shared_->next_part.fetch_add(1);
-    if (k >= parts_.size()) ::_exit(0);
+  VideoScaler scaler(choice_.lossless ? VideoScaler::Pixels::kRgb : VideoScaler::Pixels::kYuv444);
+  std::vector<uint8_t> frame;
+  {
     const PartRange range = parts_[k];
     const int out = ::open(part_paths_[k].c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) FailWriting(path_);
@@ -217,14 +213,12 @@ void VideoRecording::MakeParts(const vhost::Options& script, const std::vector<s
     ::close(out);
     if (pid < 0) Fail("cannot start " + ffmpeg_);
     int pipe = fds[1];
-    // Each part's encoder starts afresh: its first frame is drawn whole.
-    scaler = VideoScaler();
     vhost::Options o = script;
     o.frames_all = true;
     o.on_frame = [&](uint64_t n, const pc::Picture& picture) {
       if (n < range.first || n >= range.first + range.count) return;
-      scaler.Scale(picture, choice_.width, choice_.height, rgb);
-      if (!WriteAll(pipe, rgb.data(), rgb.size())) {
+      scaler.Scale(picture, choice_.width, choice_.height, frame);
+      if (!WriteAll(pipe, frame.data(), frame.size())) {
         Succeeded(pid);
         FfmpegFailed(messages, "encode the pictures for");
       }

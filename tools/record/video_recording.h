@@ -47,8 +47,8 @@ class VideoRecording {
 
  private:
   void StartWorkers(const vhost::Options& script, int jobs);
-  // A worker's life: parts taken in turn until none is left; never returns.
-  [[noreturn]] void MakeParts(const vhost::Options& script, const std::vector<std::string>& encoder);
+  // A worker's life: the frames of part k through an encoder of its own.
+  void MakePart(std::size_t k, const vhost::Options& script, const std::vector<std::string>& encoder);
   void WaitForParts(Progress& progress);
   pid_t StartMusic();
   void Join(bool with_music, Progress& progress);
