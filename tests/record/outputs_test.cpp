@@ -171,12 +171,13 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
        0,
        "",
        {"new", "new/sub", "new/sub/000000.raw", "new/sub/000001.raw", "new/sub/000002.raw"}},
+      // The trace and the music given with them keep the files of their names.
       {"frames_beyond_the_end",
-       {},
-       {"--frames", "3,900000", "--frames-dir", "f", "nosound"},
+       {{"keep.trace", "old"}, {"keep.wav", "old"}},
+       {"--trace", "keep.trace", "--wav", "keep.wav", "--frames", "3,900000", "--frames-dir", "f", "nosound"},
        1,
        "frame 900000 was asked for, but the show's last frame is ",
-       {"f", "f/000003.raw"}},
+       {"f", "f/000003.raw", "keep.trace", "keep.wav"}},
       {"wav_in_a_missing_folder",
        {},
        {"--wav", "none/x.wav", "nosound"},
@@ -394,21 +395,33 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
 
 // A disk that fills up part way: a small tmpfs, where the system lets the
 // test mount one (root outside a container).
+// The message names the user's file, never a temporary (for a video, its
+// music's or one of its parts').
 TEST(RecorderOutputs, AFullDiskEndsTheRecordingAndKeepsTheOldFile) {
-  const std::string dir = testing_support::MakeScratchDir("record_outputs/full_disk");
-  if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-  WriteFile(dir + "/old.wav", "old");
-  const auto r = testing_support::RunProgram(kRecorder, {"--wav", dir + "/old.wav", "sb16"}, dir);
-  const std::set<std::string> left = Listing(dir);
-  const std::string old = ReadFile(dir + "/old.wav");
-  ::umount(dir.c_str());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("dramor-record: cannot write " + dir + "/old.wav: No space left on device"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(left, std::set<std::string>{"old.wav"});
-  EXPECT_EQ(old, "old");
+  struct Case {
+    const char* name;
+    const char* size;
+    std::vector<std::string> args;
+  };
+  for (const Case& c : {Case{"old.wav", "1m", {"--wav", "old.wav", "sb16"}},
+                        Case{"old.mp4", "1m", {"--video", "old.mp4", "sb16"}}}) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name).find(".m") != std::string::npos && !HaveFfmpeg()) continue;
+    const std::string dir =
+        testing_support::MakeScratchDir(std::string("record_outputs/full_disk_") + c.name);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                (std::string("size=") + c.size).c_str()) != 0)
+      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    WriteFile(dir + "/" + c.name, "old");
+    const auto r = testing_support::RunProgram(kRecorder, c.args, dir);
+    const std::set<std::string> left = Listing(dir);
+    const std::string old = ReadFile(dir + "/" + c.name);
+    ::umount(dir.c_str());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string("dramor-record: cannot write ") + c.name + ": No space left on device\n");
+    EXPECT_EQ(left, std::set<std::string>{c.name});
+    EXPECT_EQ(old, "old");
+  }
 }
 
 // Links planted in the frames folder in the place of frames: to a file
@@ -550,6 +563,13 @@ TEST(RecorderOutputs, ProgressLineOnATerminalOnly) {
   // Virtual time against the show's length, measured before the run.
   EXPECT_NE(shown.find(" / "), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r\x1b[K"), std::string::npos) << "cleared at the end";
+  // The line's own measure of the show's length changes nothing it captures.
+  const auto unseen = testing_support::RunProgram(
+      kRecorder, {"--frames", "0,1000,3000", "--frames-dir", "g", "nosound"}, dir);
+  ASSERT_EQ(unseen.exit_code, 0) << unseen.err;
+  for (const char* frame : {"/000000.raw", "/001000.raw", "/003000.raw"}) {
+    EXPECT_EQ(ReadFile(dir + "/f" + frame), ReadFile(dir + "/g" + frame)) << frame;
+  }
   const auto [quiet, quiet_code] =
       OnATerminal(dir, {"--quiet", "--frames", "all", "--frames-dir", "f", "nosound"});
   EXPECT_EQ(quiet_code, 0);

@@ -36,6 +36,10 @@ std::string Field(const std::string& probe, const std::string& key) {
   return "";
 }
 
+// A program's output as bytes, to compare with pixels (as char, a byte
+// above 127 would compare unequal to the same byte).
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
 struct TraceSummary {
   int frames = 0;
   double seconds = 0;
@@ -126,9 +130,72 @@ TEST(Video, LosslessPicturesEqualTheScaledFrames) {
           "/usr/bin/ffmpeg", {"-v", "error", "-i", video, "-vf", "select=eq(n\\," + std::to_string(n) + ")",
                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
       ASSERT_EQ(decoded.out.size(), want.size()) << decoded.err;
-      EXPECT_TRUE(std::equal(want.begin(), want.end(), decoded.out.begin())) << "frame " << n;
+      EXPECT_TRUE(Bytes(decoded.out) == want) << "frame " << n;
     }
   }
+}
+
+// The raw frame file NNNNNN.raw of frame n in dir, as a picture.
+pc::Picture ReadRawFrame(const std::string& dir, uint64_t n) {
+  const std::string digits = std::to_string(n);
+  const std::string raw =
+      testing_support::ReadFile(dir + "/" + std::string(6 - digits.size(), '0') + digits + ".raw");
+  pc::Picture picture{};
+  if (raw.size() != 64768u) return picture;
+  std::copy(raw.begin(), raw.begin() + 64000, picture.pixels);
+  std::copy(raw.begin() + 64000, raw.end(), picture.dac);
+  return picture;
+}
+
+// A video made in parts, each by a process of its own: every frame on
+// either side of each join is the recorder's own frame, in order (a part
+// whose run of the show differed from the recorder's, or a join that lost
+// or doubled a frame, shows here), the frame count is the show's, and the
+// frames' times step evenly across the joins. Title, curve scroller and
+// picture, 1299 frames in three parts.
+TEST(Video, PartsJoinIntoTheRecordersFramesWithEvenTimes) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = testing_support::MakeScratchDir("video_parts");
+  const std::string video = dir + "/show.mp4", trace = dir + "/trace.txt";
+  const std::vector<record::PartRange> parts = record::PlanParts(1299, 3);
+  ASSERT_EQ(parts.size(), 3u);
+  std::vector<uint64_t> frames = {0, 1000};
+  for (const record::PartRange& p : parts) frames.insert(frames.end(), {p.first, p.first + p.count - 1});
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  std::string list, select;
+  for (uint64_t n : frames) {
+    list += (list.empty() ? "" : ",") + std::to_string(n);
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(n) + ")";
+  }
+  const auto r = RunProgram(kRecorder, {"--jobs", "3", "--trace", trace, "--video", video, "--video-lossless",
+                                        "--video-size", "320x200", "--frames", list, "--frames-dir",
+                                        dir + "/f", "--keys", "16000:esc,17200:esc,17800:esc", "sb16"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(Summarise(trace).frames, 1299);
+  EXPECT_EQ(Field(Probe(video, "stream=nb_frames", "v:0"), "nb_frames"), "1299");
+  const auto decoded =
+      RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", video, "-vf", "select=" + select, "-vsync",
+                                     "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  const std::size_t frame_bytes = 320 * 200 * 3;
+  ASSERT_EQ(decoded.out.size(), frames.size() * frame_bytes) << decoded.err;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::vector<uint8_t> want;
+    record::VideoScaler().Scale(ReadRawFrame(dir + "/f", frames[i]), 320, 200, want);
+    EXPECT_TRUE(Bytes(decoded.out.substr(i * frame_bytes, frame_bytes)) == want) << "frame " << frames[i];
+  }
+  // Presentation times, in the stream's time base: one frame's step apart.
+  const auto packets = RunProgram(
+      "/usr/bin/ffprobe",
+      {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts", "-of", "csv=p=0", video});
+  std::vector<long long> pts;
+  std::istringstream in(packets.out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) pts.push_back(std::stoll(line));
+  std::sort(pts.begin(), pts.end());
+  ASSERT_EQ(pts.size(), 1299u);
+  for (std::size_t i = 1; i < pts.size(); ++i)
+    ASSERT_EQ(pts[i] - pts[i - 1], pts[1] - pts[0]) << "frame " << i;
 }
 
 TEST(Video, WithoutFfmpegOnThePathSaysSoInOneLineAndEndsWith1) {

@@ -30,6 +30,8 @@ void WavWriter::OpenTemporary(const std::string& beside, int rate) {
   temporary_ = MakeTemporary(beside, ".wav");
   if (temporary_.empty()) FailWriting(beside);
   Open(temporary_, rate);
+  // A full disk names the user's file, not the temporary.
+  out_.NameInMessages(beside);
 }
 
 void WavWriter::WriteHeader(uint32_t data_bytes, uint32_t riff_bytes) {

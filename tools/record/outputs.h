@@ -73,6 +73,8 @@ class OutputFile {
   void Open(const std::string& path, bool allow_stdout = false);
   std::FILE* File() { return file_; }
   const std::string& Path() const { return path_; }
+  // The name a failure gives: the user's file that this one is a part of.
+  void NameInMessages(const std::string& name) { label_ = name; }
   // Written under a temporary name: sizes can be filled in afterwards.
   bool Seekable() const { return !temporary_.empty(); }
   void Write(const void* data, std::size_t bytes);
@@ -80,7 +82,8 @@ class OutputFile {
   ~OutputFile();
 
  private:
-  std::string path_, temporary_;
+  const std::string& Label() const { return label_.empty() ? path_ : label_; }
+  std::string path_, temporary_, label_;
   std::FILE* file_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,29 @@ std::vector<std::string> YuvPictureArgs(const VideoFormat& format, const VideoCh
   args.insert(args.end(), colour.begin(), colour.end());
   if (threads > 0) args.insert(args.end(), {"-threads", std::to_string(threads)});
   return args;
+}
+
+namespace {
+
+// Shorter parts would spend more on their key frame and their run of the
+// show up to their start than they save.
+constexpr uint64_t kShortestPart = 350;
+constexpr int kPartsPerJob = 3;
+// A process and a temporary each, within what the recorder tracks.
+constexpr uint64_t kMostParts = 64;
+
+}  // namespace
+
+std::vector<PartRange> PlanParts(uint64_t frames, int jobs) {
+  std::vector<PartRange> parts;
+  if (frames == 0) return parts;
+  uint64_t count = static_cast<uint64_t>(std::max(jobs, 1)) * kPartsPerJob;
+  count = std::min<uint64_t>({count, std::max<uint64_t>(frames / kShortestPart, 1), kMostParts});
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t first = frames * i / count, end = frames * (i + 1) / count;
+    parts.push_back({first, end - first});
+  }
+  return parts;
 }
 
 bool ParseVideoSize(const std::string& text, int& width, int& height) {

@@ -66,6 +66,16 @@ std::vector<std::string> ColourTags(const VideoChoice& choice);
 // The picture as a video frame of width x height 8-bit RGB, scaled sharp as
 // the window scales it in a drawable of that size (the largest whole-pixel
 // scale, then a linear fit to the 4:3 area).
+// The frames [first, first + count) of one part.
+struct PartRange {
+  uint64_t first = 0, count = 0;
+};
+// `frames` split into parts for `jobs` workers: a few parts a worker, so
+// that one that draws the dearer scenes is not left alone at the end, and
+// none shorter than a few seconds, whose key frame would cost more than it
+// saves.
+std::vector<PartRange> PlanParts(uint64_t frames, int jobs);
+
 // A frame that shows what the one before showed is not drawn again, and
 // of any other only the rows that changed.
 class VideoScaler {

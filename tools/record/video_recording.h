@@ -19,16 +19,6 @@
 
 namespace record {
 
-// The frames [first, first + count) of one part.
-struct PartRange {
-  uint64_t first = 0, count = 0;
-};
-// `frames` split into parts for `jobs` workers: a few parts a worker, so
-// that one that draws the dearer scenes is not left alone at the end, and
-// none shorter than a few seconds, whose key frame would cost more than it
-// saves.
-std::vector<PartRange> PlanParts(uint64_t frames, int jobs);
-
 class VideoRecording {
  public:
   // Before the show: finds ffmpeg, tries the container and codecs of the
