@@ -98,7 +98,9 @@ TEST(Video, DefaultKeepsFullColourAt1440x1080WithTheMusicAtTheRetraceRate) {
 }
 
 // Lossless is exact: a decoded picture equals the recorder's own frame
-// scaled to the video's size, byte for byte, in each container.
+// scaled to the video's size, byte for byte, in each container (VP9 where
+// browsers take it, H.264 over RGB in MKV), at a size of whole pixels
+// (640x400) too.
 TEST(Video, LosslessPicturesEqualTheScaledFrames) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   struct Case {
@@ -106,7 +108,8 @@ TEST(Video, LosslessPicturesEqualTheScaledFrames) {
     const char* codec;
     const char* size;
   };
-  for (const Case& c : {Case{"show.mp4", "h264", "640x480"}, Case{"show.webm", "vp9", "800x600"}}) {
+  for (const Case& c : {Case{"show.mp4", "vp9", "640x480"}, Case{"show.webm", "vp9", "800x600"},
+                        Case{"show.mkv", "h264", "640x400"}}) {
     SCOPED_TRACE(c.name);
     const std::string dir = testing_support::MakeScratchDir(std::string("video_lossless_") + c.name);
     const std::string video = dir + "/" + c.name;

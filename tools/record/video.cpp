@@ -29,18 +29,23 @@ bool EndsWith(const std::string& s, const char* tail) {
 // blue text carries its detail almost wholly in colour, and at half colour
 // resolution (4:2:0) its blue channel loses 7 to 10 dB. --video-compatible
 // takes 4:2:0 (H.264 High, VP9 profile 0), which every player, browser and
-// hardware decoder takes. Lossless is H.264 over RGB itself (libx264rgb at
-// quantiser 0), or VP9 lossless over planar RGB in WebM.
+// hardware decoder takes. Lossless is VP9 lossless over planar RGB in MP4
+// and WebM: browsers take H.264 over RGB (libx264rgb) for Y'CbCr and show it
+// green. MOV, which cannot hold VP9, and MKV keep H.264 over RGB at
+// quantiser 0, which desktop players (VLC, mpv) show right.
 const std::vector<VideoFormat>& Formats() {
   static const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
   static const std::vector<std::string> h264_444 = {"-pix_fmt", "yuv444p"};
   static const std::vector<std::string> h264_420 = {"-profile:v", "high", "-pix_fmt", "yuv420p"};
   static const std::vector<std::string> h264_rgb = {"-c:v", "libx264rgb", "-preset",  "veryfast",
                                                     "-qp",  "0",          "-pix_fmt", "rgb24"};
+  static const std::vector<std::string> vp9_rgb = {"-c:v",      "libvpx-vp9", "-lossless", "1",
+                                                   "-row-mt",   "1",          "-deadline", "realtime",
+                                                   "-cpu-used", "8",          "-pix_fmt",  "gbrp"};
   static const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "192k"};
   static const std::vector<VideoFormat> formats = {
-      {".mp4", "mp4", h264, h264_444, h264_420, h264_rgb, aac, true, "mp4"},
-      {".m4v", "mp4", h264, h264_444, h264_420, h264_rgb, aac, true, "mp4"},
+      {".mp4", "mp4", h264, h264_444, h264_420, vp9_rgb, aac, true, "mp4"},
+      {".m4v", "mp4", h264, h264_444, h264_420, vp9_rgb, aac, true, "mp4"},
       {".mov", "mov", h264, h264_444, h264_420, h264_rgb, aac, true, "mov"},
       {".mkv", "matroska", h264, h264_444, h264_420, h264_rgb, aac, false, "matroska"},
       {".webm",
@@ -49,8 +54,7 @@ const std::vector<VideoFormat>& Formats() {
         "8"},
        {"-pix_fmt", "yuv444p"},
        {"-pix_fmt", "yuv420p"},
-       {"-c:v", "libvpx-vp9", "-lossless", "1", "-row-mt", "1", "-deadline", "realtime", "-cpu-used", "8",
-        "-pix_fmt", "gbrp"},
+       vp9_rgb,
        {"-c:a", "libopus", "-b:a", "192k"},
        false,
        "webm"},
@@ -70,8 +74,15 @@ const VideoFormat* FormatFor(const std::string& path) {
 // An HD-sized picture is taken as BT.709 by players: it is converted and
 // tagged so. An RGB stream has no tags to give.
 std::vector<std::string> ColourTags(const VideoChoice& choice) {
-  if (choice.lossless) return {};
-  return {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"};
+  std::vector<std::string> tags;
+  if (!choice.lossless) tags = {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"};
+  if (KeepsWholePixels(choice.width, choice.height)) tags.insert(tags.end(), {"-aspect", "4:3"});
+  return tags;
+}
+
+bool KeepsWholePixels(int width, int height) {
+  return width % pc::kScreenWidth == 0 && height % pc::kScreenHeight == 0 &&
+         width / pc::kScreenWidth == height / pc::kScreenHeight;
 }
 
 std::vector<std::string> PictureArgs(const VideoFormat& format, const VideoChoice& choice, int threads) {
@@ -192,6 +203,10 @@ void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std:
     // whole-pixel scale, a linear fit to the 4:3 area, black bars around a
     // size of another shape.
     layout_ = picture::LayoutFor(width, height);
+    if (KeepsWholePixels(width, height)) {
+      layout_.picture = {0, 0, width, height};
+      layout_.scale_x = layout_.scale_y = width / pc::kScreenWidth;
+    }
     scaler_.Configure(layout_.picture.w, layout_.picture.h, layout_.scale_x, layout_.scale_y);
     scaled_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
     frame.assign(scaled_.size() * 3, 0);

@@ -36,6 +36,12 @@ bool KnownVideoExtension(const std::string& path);
 // The full path of `program` found on PATH, or "" when there is none.
 std::string FindOnPath(const std::string& program);
 
+// Whether a size holds the show's pixels whole and square in both
+// directions (320x200 times 1, 2, 3...): such a video keeps them so, every
+// pixel sharp, and flags its pixels 5:6 so that players show it 4:3; any
+// other size gets the 4:3 picture fitted in, with bars around it.
+bool KeepsWholePixels(int width, int height);
+
 // The retrace rate of mode 13h as ffmpeg takes it: 25175000 / (800 * 449).
 inline constexpr const char* kFrameRate = "25175000/359200";
 
@@ -59,8 +65,8 @@ std::vector<std::string> YuvPictureArgs(const VideoFormat& format, const VideoCh
                                         int threads = 0);
 // BT.709 Y'CbCr in TV range of count ARGB pixels, into three planes.
 void ArgbToYuv(const uint32_t* argb, std::size_t count, uint8_t* y, uint8_t* cb, uint8_t* cr);
-// The colour tags of those pictures (none for RGB), which a join by stream
-// copy gives the container too.
+// The colour tags of those pictures (none for RGB) and their pixels' shape,
+// which a join by stream copy gives the container too.
 std::vector<std::string> ColourTags(const VideoChoice& choice);
 
 // The picture as a video frame of width x height 8-bit RGB, scaled sharp as
