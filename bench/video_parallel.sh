@@ -11,8 +11,8 @@
 #   CPU         of the video rounds: the encoders' (ffmpeg, each timed by a
 #               wrapper) and the recorder's own (the rest), and their ratio,
 #               the recorder's overhead on the encoders
-# With OLD_BUILD, also that build's --video on all processors, in the same
-# run. The load average is printed before each round (others' work shows).
+# With OLD_BUILD, also that build's --video on 2 and all processors, in the
+# same run. The load average is printed before each round (others' work shows).
 # Needs about 100 MB in TMPDIR.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -87,12 +87,14 @@ for n in "${counts[@]}"; do
   done
 done
 if [ -n "$old" ]; then
-  : >"$tmp/walls"
-  loads=""
-  for _ in $(seq "$rounds"); do
-    loads+="$(load) "
-    run old "0-$((all - 1))" "" "$old/dramor-record" >>"$tmp/walls"
+  for n in 2 "$all"; do
+    : >"$tmp/walls"
+    loads=""
+    for _ in $(seq "$rounds"); do
+      loads+="$(load) "
+      run old "0-$((n - 1))" "" "$old/dramor-record" >>"$tmp/walls"
+    done
+    printf '%-5s %-9s %20s %20s   %.1f MB\n' "$n" "old video" "$(stats <"$tmp/walls")" "$loads" \
+      "$(echo "$(stat -c %s "$tmp/show.mp4") / 1000000" | bc -l)"
   done
-  printf '%-5s %-9s %20s %20s   %.1f MB\n' "$all" "old video" "$(stats <"$tmp/walls")" "$loads" \
-    "$(echo "$(stat -c %s "$tmp/show.mp4") / 1000000" | bc -l)"
 fi

@@ -55,10 +55,10 @@ TraceSummary Summarise(const std::string& trace) {
 }
 
 // The default: H.264 High 4:4:4 Predictive (colour at full resolution)
-// with BT.709 tags at 1440 x 1080, AAC at 48000 Hz, one picture per
+// with BT.709 tags at 1280 x 800 flagged 5:6 (shown 4:3), AAC at 48000 Hz, one picture per
 // retrace; --video-compatible: H.264 High in 4:2:0. Esc in the title keeps
 // the show short.
-TEST(Video, DefaultKeepsFullColourAt1440x1080WithTheMusicAtTheRetraceRate) {
+TEST(Video, DefaultKeepsFullColourAt1280x800ShownAs4To3WithTheMusicAtTheRetraceRate) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   struct Case {
     const char* option;
@@ -75,15 +75,18 @@ TEST(Video, DefaultKeepsFullColourAt1440x1080WithTheMusicAtTheRetraceRate) {
     const auto r = RunProgram(kRecorder, args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const TraceSummary t = Summarise(trace);
-    const std::string v =
-        Probe(video,
-              "stream=codec_name,profile,width,height,pix_fmt,color_space,r_frame_rate,nb_frames,"
-              "duration",
-              "v:0");
+    const std::string v = Probe(
+        video,
+        "stream=codec_name,profile,width,height,sample_aspect_ratio,display_aspect_ratio,pix_fmt,color_space,"
+        "r_frame_rate,nb_frames,"
+        "duration",
+        "v:0");
     EXPECT_EQ(Field(v, "codec_name"), "h264");
     EXPECT_EQ(Field(v, "profile"), c.profile);
-    EXPECT_EQ(Field(v, "width"), "1440");
-    EXPECT_EQ(Field(v, "height"), "1080");
+    EXPECT_EQ(Field(v, "width"), "1280");
+    EXPECT_EQ(Field(v, "height"), "800");
+    EXPECT_EQ(Field(v, "sample_aspect_ratio"), "5:6");
+    EXPECT_EQ(Field(v, "display_aspect_ratio"), "4:3");
     EXPECT_EQ(Field(v, "pix_fmt"), c.pix_fmt);
     EXPECT_EQ(Field(v, "color_space"), "bt709");
     EXPECT_EQ(Field(v, "r_frame_rate"), "125875/1796");  // 25175000 / 359200

@@ -47,7 +47,7 @@ const cli::Tool kTool = {
     "                         output (the show's text then goes to standard error)\n"
     "  --video FILE           encode the show with its music (.mp4, .m4v, .mov, .mkv: H.264\n"
     "                         and AAC; .webm: VP9 and Opus), colour at full resolution\n"
-    "  --video-size WxH       the video's size (default 1440x1080)\n"
+    "  --video-size WxH       the video's size (default 1280x800, flagged 4:3)\n"
     "  --video-lossless       every pixel of the video exact (RGB; larger files)\n"
     "  --video-compatible     colour at half resolution (4:2:0), for players and\n"
     "                         devices that take nothing else (Safari, QuickTime, phones)\n"

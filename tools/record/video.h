@@ -14,11 +14,15 @@
 
 namespace record {
 
-// The default size: 1440 x 1080 (HD height), where the show's pixels are
-// 4 to 5 wide and high, so that chroma and the encoder's blocks blur fewer
-// of the edges of its thin coloured text than at 960 x 720.
-inline constexpr int kVideoWidth = 1440;
-inline constexpr int kVideoHeight = 1080;
+// The default size: 1280 x 800, every pixel of the show 4 x 4 whole and
+// sharp, flagged 5:6 so that players show it 4:3. Measured against the
+// 1440 x 1080 of the 4:3 fit (4 to 5 wide and high, a blended column or row
+// every few), in headless Chromium drawing frames of the end scroller into
+// a 1440 x 1080 canvas: 1 to 1.3 dB more in blue even against the fit's
+// own lossless picture, 2.7 times smaller (17 MB for the show), and in
+// about 60% of the time.
+inline constexpr int kVideoWidth = 1280;
+inline constexpr int kVideoHeight = 800;
 
 struct VideoChoice {
   int width = kVideoWidth, height = kVideoHeight;
