@@ -204,6 +204,43 @@ TEST(Video, PartsJoinIntoTheRecordersFramesWithEvenTimes) {
     ASSERT_EQ(pts[i] - pts[i - 1], pts[1] - pts[0]) << "frame " << i;
 }
 
+// A clip from a scene's start to a time: cut on the show's frames (its
+// first frame is the first the scene shows, the recorder's own frame), and
+// its music as long as its pictures.
+TEST(Video, AClipFromASceneToATimeStartsOnTheScenesFirstFrameWithItsMusic) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = testing_support::MakeScratchDir("video_clip");
+  const std::string video = dir + "/clip.mp4", trace = dir + "/trace.txt";
+  ASSERT_EQ(RunProgram(kRecorder, {"--trace", trace, "--keys", "20000:esc", "sb16"}).exit_code, 0);
+  int64_t scene_ns = -1;
+  for (const std::string& line : testing_support::ReadLines(trace)) {
+    if (line.find(" Scene CurveScroller") != std::string::npos) scene_ns = std::stoll(line) * 1000;
+  }
+  ASSERT_GT(scene_ns, 0);
+  const uint64_t first = record::FrameAt(scene_ns), end = record::FrameAt(14'000'000'000);
+  const std::string list = std::to_string(first) + "," + std::to_string(end - 1);
+  const auto r = RunProgram(
+      kRecorder, {"--video", video, "--video-lossless", "--video-size", "320x200", "--from", "curvescroller",
+                  "--to", "14", "--frames", list, "--frames-dir", dir + "/f", "--keys", "20000:esc", "sb16"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string v = Probe(video, "stream=nb_frames,duration", "v:0");
+  ASSERT_EQ(Field(v, "nb_frames"), std::to_string(end - first));
+  const auto decoded =
+      RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", video, "-vf",
+                                     "select=eq(n\\,0)+eq(n\\," + std::to_string(end - first - 1) + ")",
+                                     "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  const std::size_t frame_bytes = 320 * 200 * 3;
+  ASSERT_EQ(decoded.out.size(), 2 * frame_bytes) << decoded.err;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint8_t> want;
+    record::VideoScaler().Scale(ReadRawFrame(dir + "/f", i == 0 ? first : end - 1), 320, 200, want);
+    EXPECT_TRUE(Bytes(decoded.out.substr(i * frame_bytes, frame_bytes)) == want)
+        << (i == 0 ? "first" : "last");
+  }
+  EXPECT_NEAR(std::stod(Field(Probe(video, "stream=duration", "a:0"), "duration")),
+              std::stod(Field(v, "duration")), 0.03);
+}
+
 TEST(Video, WithoutFfmpegOnThePathSaysSoInOneLineAndEndsWith1) {
   const std::string dir = testing_support::MakeScratchDir("video_no_ffmpeg");
   const std::string video = dir + "/show.mp4";

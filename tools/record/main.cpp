@@ -51,6 +51,9 @@ const cli::Tool kTool = {
     "  --video-lossless       every pixel of the video exact (RGB; larger files)\n"
     "  --video-compatible     colour at half resolution (4:2:0), for players and\n"
     "                         devices that take nothing else (Safari, QuickTime, phones)\n"
+    "  --from POINT           the video from this point of the show: seconds (83.5,\n"
+    "                         1:23.5) or a scene (CurveScroller, PictureScene, ...)\n"
+    "  --to POINT             ... up to this one (default: the show's end)\n"
     "  --jobs N               make the video in N processes at once (default: one a\n"
     "                         processor)\n"
     "  --quiet                no progress line\n"
@@ -72,6 +75,8 @@ enum Option {
   kVideoLossless,
   kVideoCompatible,
   kJobs,
+  kFrom,
+  kTo,
   kQuiet
 };
 
@@ -88,6 +93,8 @@ const std::vector<option> kOptions = {{"start", required_argument, nullptr, kSta
                                       {"video-lossless", no_argument, nullptr, kVideoLossless},
                                       {"video-compatible", no_argument, nullptr, kVideoCompatible},
                                       {"jobs", required_argument, nullptr, kJobs},
+                                      {"from", required_argument, nullptr, kFrom},
+                                      {"to", required_argument, nullptr, kTo},
                                       {"quiet", no_argument, nullptr, kQuiet}};
 
 [[noreturn]] void Usage(const std::string& problem) { cli::Misuse(kTool, problem); }
@@ -213,6 +220,14 @@ int main(int argc, char** argv) {
               Usage("bad --jobs \"" + value + "\" (want 1 to 64)");
             r.jobs = std::stoi(value);
             break;
+          case kFrom:
+          case kTo:
+            if (!record::ParseShowPoint(value))
+              Usage("bad --" + std::string(option == kFrom ? "from" : "to") + " \"" + value +
+                    "\" (want seconds, M:SS.s or a scene: TitleSequence, CurveScroller, PictureScene, "
+                    "EndScroller)");
+            (option == kFrom ? r.video.from : r.video.to) = value;
+            break;
           case kQuiet: r.quiet = true; break;
         }
       });
@@ -226,8 +241,8 @@ int main(int argc, char** argv) {
     Usage("--video-lossless and --video-compatible exclude each other");
   if (r.video_path.empty() &&
       (r.video.lossless || r.video.compatible || r.video.width != record::kVideoWidth ||
-       r.video.height != record::kVideoHeight))
-    Usage("--video-size, --video-lossless and --video-compatible go with --video");
+       r.video.height != record::kVideoHeight || !r.video.from.empty() || !r.video.to.empty()))
+    Usage("--video-size, --video-lossless, --video-compatible, --from and --to go with --video");
   if (!r.video_path.empty() && !record::KnownVideoExtension(r.video_path))
     Usage("--video " + r.video_path + ": unknown extension (use " + record::VideoExtensions() + ")");
   if (options.program.empty()) options.program = DefaultProgram();

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "hosts/virtual/virtual_host.h"
 
@@ -16,6 +19,8 @@ vhost::Options ScriptOf(const vhost::Options& options);
 struct ShowExtent {
   int64_t end_ns = 0;   // the virtual time of the show's end
   uint64_t frames = 0;  // the retraces it shows: frames 0 to frames - 1
+  // Each scene the show entered ("CurveScroller"), at its virtual time.
+  std::vector<std::pair<std::string, int64_t>> scenes;
 };
 // The show run with ScriptOf(options) in a process of its own, its text
 // sent nowhere; all zero when that run could not be made.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "hosts/picture/colours.h"
 #include "hosts/picture/layout.h"
@@ -99,6 +100,41 @@ std::vector<std::string> PictureArgs(const VideoFormat& format, const VideoChoic
   }
   if (threads > 0) args.insert(args.end(), {"-threads", std::to_string(threads)});
   return args;
+}
+
+int64_t ShowPointTime(const std::string& text) {
+  unsigned minutes = 0;
+  double seconds = 0;
+  int used = 0;
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
+    if (std::sscanf(text.c_str(), "%u:%lf%n", &minutes, &seconds, &used) == 2 &&
+        static_cast<std::size_t>(used) == text.size() && seconds < 60 &&
+        text.find_first_of("eE") == std::string::npos)
+      return static_cast<int64_t>((minutes * 60.0 + seconds) * 1e9 + 0.5);
+    if (std::sscanf(text.c_str(), "%lf%n", &seconds, &used) == 1 &&
+        static_cast<std::size_t>(used) == text.size() && seconds < 24 * 3600 &&
+        text.find_first_of("eEx") == std::string::npos)
+      return static_cast<int64_t>(seconds * 1e9 + 0.5);
+    return -2;
+  }
+  return -1;
+}
+
+bool ParseShowPoint(const std::string& text) {
+  const int64_t t = ShowPointTime(text);
+  if (t >= 0) return true;
+  if (t < -1 || text.empty()) return false;
+  for (const char* scene : {"TitleSequence", "CurveScroller", "PictureScene", "EndScroller", "ExitToText"}) {
+    if (::strcasecmp(scene, text.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+uint64_t FrameAt(int64_t t_ns) {
+  // Frame n starts at n * 359200 / 25175000 s.
+  const __int128 scaled = static_cast<__int128>(t_ns) * 25175000;
+  const __int128 period = static_cast<__int128>(359200) * 1000000000;
+  return static_cast<uint64_t>((scaled + period - 1) / period);
 }
 
 std::vector<std::string> YuvPictureArgs(const VideoFormat& format, const VideoChoice& choice, int threads) {

@@ -28,7 +28,17 @@ struct VideoChoice {
   int width = kVideoWidth, height = kVideoHeight;
   bool lossless = false;    // every pixel exact (RGB, no colour conversion)
   bool compatible = false;  // 4:2:0 colour, for players that take nothing else
+  std::string from, to;     // a clip's ends (ParseShowPoint); "" for the show's own
 };
+
+// A point of the show for a clip's ends: a time in seconds ("83.5",
+// "1:23.5") or the name of a scene as the trace gives it ("EndScroller"),
+// in any case. False when it is neither.
+bool ParseShowPoint(const std::string& text);
+// The virtual time of a point given in seconds, or -1 for a scene's name.
+int64_t ShowPointTime(const std::string& text);
+// The first frame shown at or after virtual time t.
+uint64_t FrameAt(int64_t t_ns);
 
 // "WxH" with even sides from 320 x 200 to 7680 x 4320; false otherwise.
 bool ParseVideoSize(const std::string& text, int& width, int& height);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "outputs.h"
 #include "processes.h"
@@ -114,9 +115,29 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
          format_->audio[1] + "; its message is above)");
   }
 
-  frames_ = MeasureShow(options).frames;
+  const ShowExtent extent = MeasureShow(options);
+  if (extent.frames == 0) Fail("cannot run the show to measure it for " + path);
+  // A clip is cut on the show's frames: from the first shown at or after
+  // its start to the last before its end.
+  auto frame_of = [&extent](const std::string& point, uint64_t none) -> uint64_t {
+    if (point.empty()) return none;
+    const int64_t t = ShowPointTime(point);
+    if (t >= 0) return std::min(FrameAt(t), extent.frames);
+    for (const auto& [scene, at] : extent.scenes) {
+      if (::strcasecmp(scene.c_str(), point.c_str()) == 0) return std::min(FrameAt(at), extent.frames);
+    }
+    Fail("the show does not reach the scene " + point + " with these words and keys");
+  };
+  first_frame_ = frame_of(choice.from, 0);
+  const uint64_t end = frame_of(choice.to, extent.frames);
+  if (first_frame_ >= end) {
+    Fail(choice.to.empty() ? "--from " + choice.from + " is at or past the show's end"
+                           : "--from " + choice.from + " is not before --to " + choice.to);
+  }
+  frames_ = end - first_frame_;
   if (jobs <= 0) jobs = UsableProcessors();
   parts_ = PlanParts(frames_, jobs);
+  for (PartRange& part : parts_) part.first += first_frame_;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     const std::string part = MakeTemporary(path, ".nut");
     if (part.empty()) FailWriting(path);
@@ -128,9 +149,19 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   StartWorkers(ScriptOf(options), std::min<int>(jobs, static_cast<int>(parts_.size())));
 
   auto audio_hook = options.on_audio;
-  options.on_audio = [this, audio_hook](const float* samples, std::size_t frames) {
+  // The music of the clip's frames: from the first frame's start to the end
+  // of its last, in samples.
+  auto sample_of = [](uint64_t frame) {
+    return static_cast<uint64_t>(static_cast<__int128>(frame) * 359200 * pc::kAudioRate / 25175000);
+  };
+  const uint64_t first_sample = sample_of(first_frame_), end_sample = sample_of(end);
+  options.on_audio = [this, audio_hook, first_sample, end_sample, at = uint64_t{0}](
+                         const float* samples, std::size_t frames) mutable {
     if (audio_hook) audio_hook(samples, frames);
-    audio_.Write(samples, frames);
+    const uint64_t from = std::max(at, first_sample), to = std::min(at + frames, end_sample);
+    if (from < to)
+      audio_.Write(samples + (from - at) * pc::kAudioChannels, static_cast<std::size_t>(to - from));
+    at += frames;
   };
 }
 

@@ -51,7 +51,7 @@ class VideoRecording {
   std::vector<std::string> part_paths_;
   std::vector<pid_t> workers_;
   Shared* shared_ = nullptr;
-  uint64_t frames_ = 0;
+  uint64_t frames_ = 0, first_frame_ = 0;
   int music_messages_ = -1;
   WavWriter audio_;
 };
