@@ -241,6 +241,32 @@ TEST(Video, AClipFromASceneToATimeStartsOnTheScenesFirstFrameWithItsMusic) {
               std::stod(Field(v, "duration")), 0.03);
 }
 
+// At 60 frames a second, frame k is the retrace a 60 Hz screen shows at
+// k / 60 s: the last that began by then. In the curve scroller every
+// retrace differs from its neighbours, so a frame picked one off shows.
+TEST(Video, At60FramesASecondEachFrameIsTheRetraceShownAtItsTime) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string dir = testing_support::MakeScratchDir("video_fps");
+  const std::string video = dir + "/clip.mp4";
+  const uint64_t first = record::FrameAt(13'000'000'000), end = record::FrameAt(15'000'000'000);
+  const uint64_t k = 70;
+  const uint64_t retrace = first + k * 25175000 / (359200 * 60);
+  const auto r = RunProgram(kRecorder, {"--video", video, "--video-lossless", "--video-size", "320x200",
+                                        "--video-fps", "60", "--from", "13", "--to", "15", "--frames",
+                                        std::to_string(retrace), "--frames-dir", dir + "/f", "sb16"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string v = Probe(video, "stream=nb_frames,r_frame_rate", "v:0");
+  EXPECT_EQ(Field(v, "r_frame_rate"), "60/1");
+  // As many as begin before the clip's end.
+  EXPECT_EQ(Field(v, "nb_frames"), std::to_string(((end - first) * 359200 * 60 + 25175000 - 1) / 25175000));
+  const auto decoded = RunProgram(
+      "/usr/bin/ffmpeg", {"-v", "error", "-i", video, "-vf", "select=eq(n\\," + std::to_string(k) + ")",
+                          "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  std::vector<uint8_t> want;
+  record::VideoScaler().Scale(ReadRawFrame(dir + "/f", retrace), 320, 200, want);
+  EXPECT_TRUE(Bytes(decoded.out) == want) << "frame " << k << " is retrace " << retrace;
+}
+
 TEST(Video, WithoutFfmpegOnThePathSaysSoInOneLineAndEndsWith1) {
   const std::string dir = testing_support::MakeScratchDir("video_no_ffmpeg");
   const std::string video = dir + "/show.mp4";

@@ -54,6 +54,8 @@ const cli::Tool kTool = {
     "  --from POINT           the video from this point of the show: seconds (83.5,\n"
     "                         1:23.5) or a scene (CurveScroller, PictureScene, ...)\n"
     "  --to POINT             ... up to this one (default: the show's end)\n"
+    "  --video-fps 60         60 frames a second, each the retrace a 60 Hz screen shows\n"
+    "                         then (for sites and phones that play no more)\n"
     "  --jobs N               make the video in N processes at once (default: one a\n"
     "                         processor)\n"
     "  --quiet                no progress line\n"
@@ -76,6 +78,7 @@ enum Option {
   kVideoCompatible,
   kJobs,
   kFrom,
+  kVideoFps,
   kTo,
   kQuiet
 };
@@ -94,6 +97,7 @@ const std::vector<option> kOptions = {{"start", required_argument, nullptr, kSta
                                       {"video-compatible", no_argument, nullptr, kVideoCompatible},
                                       {"jobs", required_argument, nullptr, kJobs},
                                       {"from", required_argument, nullptr, kFrom},
+                                      {"video-fps", required_argument, nullptr, kVideoFps},
                                       {"to", required_argument, nullptr, kTo},
                                       {"quiet", no_argument, nullptr, kQuiet}};
 
@@ -220,6 +224,10 @@ int main(int argc, char** argv) {
               Usage("bad --jobs \"" + value + "\" (want 1 to 64)");
             r.jobs = std::stoi(value);
             break;
+          case kVideoFps:
+            if (value != "60") Usage("bad --video-fps \"" + value + "\" (60, or none for the retrace rate)");
+            r.video.fps = 60;
+            break;
           case kFrom:
           case kTo:
             if (!record::ParseShowPoint(value))
@@ -241,8 +249,9 @@ int main(int argc, char** argv) {
     Usage("--video-lossless and --video-compatible exclude each other");
   if (r.video_path.empty() &&
       (r.video.lossless || r.video.compatible || r.video.width != record::kVideoWidth ||
-       r.video.height != record::kVideoHeight || !r.video.from.empty() || !r.video.to.empty()))
-    Usage("--video-size, --video-lossless, --video-compatible, --from and --to go with --video");
+       r.video.height != record::kVideoHeight || !r.video.from.empty() || !r.video.to.empty() ||
+       r.video.fps != 0))
+    Usage("--video-size, --video-lossless, --video-compatible, --video-fps, --from and --to go with --video");
   if (!r.video_path.empty() && !record::KnownVideoExtension(r.video_path))
     Usage("--video " + r.video_path + ": unknown extension (use " + record::VideoExtensions() + ")");
   if (options.program.empty()) options.program = DefaultProgram();

@@ -29,6 +29,7 @@ struct VideoChoice {
   bool lossless = false;    // every pixel exact (RGB, no colour conversion)
   bool compatible = false;  // 4:2:0 colour, for players that take nothing else
   std::string from, to;     // a clip's ends (ParseShowPoint); "" for the show's own
+  int fps = 0;              // frames a second; 0 for one a retrace (70.086)
 };
 
 // A point of the show for a clip's ends: a time in seconds ("83.5",

@@ -61,9 +61,11 @@ bool RunToEnd(const std::vector<std::string>& argv) {
   return pid >= 0 && Succeeded(pid);
 }
 
-std::string Seconds(uint64_t frames) {
+std::string Seconds(uint64_t frames, int fps) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.9f", static_cast<double>(frames) * 359200.0 / 25175000.0);
+  std::snprintf(
+      text, sizeof text, "%.9f",
+      fps ? static_cast<double>(frames) / fps : static_cast<double>(frames) * 359200.0 / 25175000.0);
   return text;
 }
 
@@ -134,10 +136,14 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
     Fail(choice.to.empty() ? "--from " + choice.from + " is at or past the show's end"
                            : "--from " + choice.from + " is not before --to " + choice.to);
   }
-  frames_ = end - first_frame_;
+  // At a frame rate of its own, as many frames as fit before the clip's end.
+  frames_ =
+      choice.fps
+          ? static_cast<uint64_t>(
+                (static_cast<__int128>(end - first_frame_) * 359200 * choice.fps + 25175000 - 1) / 25175000)
+          : end - first_frame_;
   if (jobs <= 0) jobs = UsableProcessors();
   parts_ = PlanParts(frames_, jobs);
-  for (PartRange& part : parts_) part.first += first_frame_;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     const std::string part = MakeTemporary(path, ".nut");
     if (part.empty()) FailWriting(path);
@@ -179,7 +185,7 @@ void VideoRecording::StartWorkers(const vhost::Options& script, int jobs) {
       "-f",          "rawvideo",
       "-pix_fmt",    yuv ? "yuv444p" : "rgb24",
       "-video_size", std::to_string(choice_.width) + "x" + std::to_string(choice_.height),
-      "-framerate",  kFrameRate,
+      "-framerate",  choice_.fps ? std::to_string(choice_.fps) : std::string(kFrameRate),
       "-i",          "pipe:0"};
   // A few threads an encoder: more, in as many encoders as processors,
   // would spend the processors' time waking each other (futexes).
@@ -228,15 +234,20 @@ void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
     int pipe = fds[1];
     vhost::Options o = script;
     o.frames_all = true;
+    // The video's frames of the part, each the retrace its time falls in.
+    uint64_t next = range.first;
+    const uint64_t end = range.first + range.count;
     o.on_frame = [&](uint64_t n, const pc::Picture& picture) {
-      if (n < range.first || n >= range.first + range.count) return;
+      if (next >= end || n != SourceRetrace(next)) return;
       scaler.Scale(picture, choice_.width, choice_.height, frame);
-      if (!WriteAll(pipe, frame.data(), frame.size())) {
-        Succeeded(pid);
-        FfmpegFailed(messages, "encode the pictures for");
+      for (; next < end && SourceRetrace(next) == n; ++next) {
+        if (!WriteAll(pipe, frame.data(), frame.size())) {
+          Succeeded(pid);
+          FfmpegFailed(messages, "encode the pictures for");
+        }
+        shared_->frames_done.fetch_add(1, std::memory_order_relaxed);
       }
-      shared_->frames_done.fetch_add(1, std::memory_order_relaxed);
-      if (n + 1 == range.first + range.count) {
+      if (next == end) {
         ::close(pipe);
         pipe = -1;
         if (!Succeeded(pid)) FfmpegFailed(messages, "encode the pictures for");
@@ -245,10 +256,17 @@ void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
     vhost::Run(o, &show::Main);
     // Every run of the show is the same: one that ends sooner is a fault.
     if (pipe >= 0)
-      Fail("the show ended before frame " + std::to_string(range.first + range.count - 1) +
-           " in a run of its own");
+      Fail("the show ended before frame " + std::to_string(SourceRetrace(end - 1)) + " in a run of its own");
     ::close(messages);
   }
+}
+
+uint64_t VideoRecording::SourceRetrace(uint64_t k) const {
+  // A screen of that rate shows, at frame k's time k / fps, the retrace
+  // that began last.
+  if (choice_.fps == 0) return first_frame_ + k;
+  return first_frame_ + static_cast<uint64_t>(static_cast<__int128>(k) * 25175000 /
+                                              (static_cast<__int128>(359200) * choice_.fps));
 }
 
 void VideoRecording::FfmpegFailed(int messages, const std::string& what) {
@@ -322,7 +340,8 @@ void VideoRecording::Join(bool with_music, Progress& progress) {
     const int target = highest + 1 + static_cast<int>(i);
     streams.inherited.push_back({readers[i], target});
     if (i < parts_.size())
-      list += "file '/dev/fd/" + std::to_string(target) + "'\nduration " + Seconds(parts_[i].count) + "\n";
+      list += "file '/dev/fd/" + std::to_string(target) + "'\nduration " +
+              Seconds(parts_[i].count, choice_.fps) + "\n";
   }
   std::vector<std::string> argv = {
       ffmpeg_, "-hide_banner", "-loglevel",

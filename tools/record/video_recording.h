@@ -42,6 +42,8 @@ class VideoRecording {
   void WaitForParts(Progress& progress);
   pid_t StartMusic();
   void Join(bool with_music, Progress& progress);
+  // The retrace that the video's frame k shows.
+  uint64_t SourceRetrace(uint64_t k) const;
   [[noreturn]] void FfmpegFailed(int messages, const std::string& what);
 
   std::string path_, ffmpeg_, output_tmp_, music_tmp_;
