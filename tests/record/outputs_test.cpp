@@ -125,6 +125,22 @@ testing_support::ProgramResult Interrupt(const std::string& dir, const std::vect
   return r;
 }
 
+// The processes still working in dir (their current folder, as the
+// recorder's workers and encoders have): none once the recorder has ended.
+std::vector<std::string> ProcessesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  const fs::path folder = fs::canonical(dir, ec);
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (fs::read_symlink(e.path() / "cwd", gone) == folder)
+      found.push_back(pid + " " + ReadFile("/proc/" + pid + "/comm"));
+  }
+  return found;
+}
+
 // A temporary of the recorder in dir has grown past `bytes`.
 std::function<bool()> TemporaryGrown(const std::string& dir, std::uintmax_t bytes) {
   return [dir, bytes] {
@@ -361,6 +377,8 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
     else
       r = testing_support::RunProgram(kRecorder, args, dir, c.env);
     EXPECT_EQ(r.exit_code, c.code) << r.err;
+    // Every worker and encoder ends with the recorder.
+    if (c.signal) EXPECT_EQ(ProcessesIn(dir), std::vector<std::string>{});
     if (c.message.empty()) {
       EXPECT_EQ(r.err.find("dramor-record:"), std::string::npos) << r.err;
     } else {
