@@ -26,14 +26,6 @@ void WavWriter::Open(const std::string& path, int rate) {
     WriteHeader(0xFFFFFFFF, 0xFFFFFFFF);
 }
 
-void WavWriter::OpenTemporary(const std::string& beside, int rate) {
-  temporary_ = MakeTemporary(beside, ".wav");
-  if (temporary_.empty()) FailWriting(beside);
-  Open(temporary_, rate);
-  // A full disk names the user's file, not the temporary.
-  out_.NameInMessages(beside);
-}
-
 void WavWriter::WriteHeader(uint32_t data_bytes, uint32_t riff_bytes) {
   uint8_t header[44];
   auto put = [&header](int at, uint32_t v, int bytes) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ std::vector<uint8_t> RawFrame(const pc::Picture& picture);
 class WavWriter {
  public:
   void Open(const std::string& path, int rate);
-  // Into a temporary beside `beside` that Close leaves in place, for the video.
-  void OpenTemporary(const std::string& beside, int rate);
-  const std::string& TemporaryPath() const { return temporary_; }
+  // The name a failure gives (OutputFile::NameInMessages).
+  void NameInMessages(const std::string& name) { out_.NameInMessages(name); }
+  void OnWriteFailure(std::function<void()> handler) { out_.OnWriteFailure(std::move(handler)); }
   void Write(const float* samples, std::size_t frames);
   void Close();  // fills in the header sizes and puts the file in place
 
@@ -32,7 +33,6 @@ class WavWriter {
   void WriteHeader(uint32_t data_bytes, uint32_t riff_bytes);
 
   OutputFile out_;
-  std::string temporary_;
   uint64_t frames_ = 0;
   int rate_ = 0;
   std::vector<int16_t> pcm_;

@@ -265,14 +265,20 @@ void OutputFile::Open(const std::string& path, bool allow_stdout) {
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {
-  if (std::fwrite(data, 1, bytes, file_) != bytes) FailWriting(Label());
+  if (std::fwrite(data, 1, bytes, file_) != bytes) {
+    if (on_failure_) on_failure_();
+    FailWriting(Label());
+  }
 }
 
 void OutputFile::Commit() {
   if (!file_) return;
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fflush(f) != 0) FailWriting(Label());
+  if (std::fflush(f) != 0) {
+    if (on_failure_) on_failure_();
+    FailWriting(Label());
+  }
   // A full disk may tell only now, before the rename could lose the user's file.
   if (!temporary_.empty() && ::fsync(::fileno(f)) != 0) FailWriting(Label());
   if (std::fclose(f) != 0) FailWriting(Label());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class OutputFile {
   const std::string& Path() const { return path_; }
   // The name a failure gives: the user's file that this one is a part of.
   void NameInMessages(const std::string& name) { label_ = name; }
+  // Called on a failed write before the recorder ends (errno set): a pipe
+  // to an encoder asks the encoder why.
+  void OnWriteFailure(std::function<void()> handler) { on_failure_ = std::move(handler); }
   // Written under a temporary name: sizes can be filled in afterwards.
   bool Seekable() const { return !temporary_.empty(); }
   void Write(const void* data, std::size_t bytes);
@@ -84,6 +88,7 @@ class OutputFile {
  private:
   const std::string& Label() const { return label_.empty() ? path_ : label_; }
   std::string path_, temporary_, label_;
+  std::function<void()> on_failure_;
   std::FILE* file_ = nullptr;
 };
 

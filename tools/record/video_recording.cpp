@@ -151,8 +151,21 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   }
   music_tmp_ = MakeTemporary(path, std::string(".music") + format_->extension);
   if (music_tmp_.empty()) FailWriting(path);
-  audio_.OpenTemporary(path, pc::kAudioRate);
   StartWorkers(ScriptOf(options), std::min<int>(jobs, static_cast<int>(parts_.size())));
+  // The music goes to its encoder as the show plays it, through a pipe (not
+  // a WAV on disk, larger than the whole video); opened after the workers
+  // are forked, so that none holds it open.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+  music_ = StartMusic(fds[0]);
+  ::close(fds[0]);
+  audio_.Open("/dev/fd/" + std::to_string(fds[1]), pc::kAudioRate);
+  ::close(fds[1]);
+  audio_.NameInMessages(path);
+  audio_.OnWriteFailure([this] {
+    Succeeded(music_);
+    FfmpegFailed(music_messages_, "encode the music for");
+  });
 
   auto audio_hook = options.on_audio;
   // The music of the clip's frames: from the first frame's start to the end
@@ -278,13 +291,13 @@ void VideoRecording::FfmpegFailed(int messages, const std::string& what) {
   Fail("ffmpeg could not " + what + " " + path_ + " (its message is above)", text);
 }
 
-pid_t VideoRecording::StartMusic() {
-  std::vector<std::string> argv = {ffmpeg_,    "-hide_banner", "-loglevel", "error",
-                                   "-nostdin", "-y",           "-i",        audio_.TemporaryPath()};
+pid_t VideoRecording::StartMusic(int in) {
+  std::vector<std::string> argv = {ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
+                                   "-f",    "wav",          "-i",        "pipe:0"};
   argv.insert(argv.end(), format_->audio.begin(), format_->audio.end());
   argv.insert(argv.end(), {"-f", format_->audio_muxer, music_tmp_});
   music_messages_ = MessageFile();
-  const pid_t pid = Spawn(argv, {-1, -1, music_messages_, {}});
+  const pid_t pid = Spawn(argv, {in, -1, music_messages_, {}});
   if (pid < 0) Fail("cannot start " + ffmpeg_);
   return pid;
 }
@@ -311,10 +324,9 @@ void VideoRecording::WaitForParts(Progress& progress) {
 
 void VideoRecording::Finish(bool with_music, Progress& progress) {
   audio_.Close();
-  const pid_t music = with_music ? StartMusic() : -1;
   WaitForParts(progress);
-  if (music >= 0 && !Succeeded(music)) FfmpegFailed(music_messages_, "encode the music for");
-  Remove(audio_.TemporaryPath());
+  if (!Succeeded(music_)) FfmpegFailed(music_messages_, "encode the music for");
+  music_ = -1;
   Join(with_music, progress);
 }
 

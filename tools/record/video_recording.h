@@ -40,7 +40,8 @@ class VideoRecording {
   // A worker's life: the frames of part k through an encoder of its own.
   void MakePart(std::size_t k, const vhost::Options& script, const std::vector<std::string>& encoder);
   void WaitForParts(Progress& progress);
-  pid_t StartMusic();
+  // The music's encoder, reading a WAV stream from `in`.
+  pid_t StartMusic(int in);
   void Join(bool with_music, Progress& progress);
   // The retrace that the video's frame k shows.
   uint64_t SourceRetrace(uint64_t k) const;
@@ -55,6 +56,7 @@ class VideoRecording {
   Shared* shared_ = nullptr;
   uint64_t frames_ = 0, first_frame_ = 0;
   int music_messages_ = -1;
+  pid_t music_ = -1;
   WavWriter audio_;
 };
 
