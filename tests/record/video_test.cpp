@@ -10,6 +10,7 @@
 
 #include "image_files.h"
 #include "run_program.h"
+#include "hosts/picture/colours.h"
 #include "video.h"
 
 namespace {
@@ -265,6 +266,60 @@ TEST(Video, At60FramesASecondEachFrameIsTheRetraceShownAtItsTime) {
   std::vector<uint8_t> want;
   record::VideoScaler().Scale(ReadRawFrame(dir + "/f", retrace), 320, 200, want);
   EXPECT_TRUE(Bytes(decoded.out) == want) << "frame " << k << " is retrace " << retrace;
+}
+
+// At a size of whole pixels every pixel of the show is k x k of its own
+// colour, in RGB and in Y'CbCr planes, also where a second frame changes
+// only some rows (the others kept from the first).
+TEST(Video, WholePixelFramesHoldEachPixelKTimesKInItsColour) {
+  pc::Picture picture{};
+  for (int i = 0; i < pc::kScreenBytes; ++i)
+    picture.pixels[i] = static_cast<uint8_t>((i * 7 + i / 320) % 256);
+  for (int i = 0; i < pc::kDacBytes; ++i) picture.dac[i] = static_cast<uint8_t>((i * 5) % 64);
+  pc::Picture second = picture;
+  for (int x = 0; x < pc::kScreenWidth; ++x) second.pixels[100 * pc::kScreenWidth + x] = 3;
+  for (const auto pixels : {record::VideoScaler::Pixels::kRgb, record::VideoScaler::Pixels::kYuv444}) {
+    record::VideoScaler scaler(pixels);
+    std::vector<uint8_t> frame;
+    for (const pc::Picture* p : {&picture, &second}) {
+      scaler.Scale(*p, 960, 600, frame);
+      ASSERT_EQ(frame.size(), 960u * 600 * 3);
+      for (int y = 0; y < 600; y += 7) {
+        for (int x = 0; x < 960; x += 5) {
+          const uint8_t* c = p->dac + 3 * p->pixels[(y / 3) * pc::kScreenWidth + x / 3];
+          const uint32_t argb = 0xFF000000u | uint32_t{pc::DacTo8Bit(c[0])} << 16 |
+                                uint32_t{pc::DacTo8Bit(c[1])} << 8 | pc::DacTo8Bit(c[2]);
+          uint8_t want[3];
+          if (pixels == record::VideoScaler::Pixels::kRgb)
+            picture::ArgbToRgb(&argb, 1, want);
+          else
+            record::ArgbToYuv(&argb, 1, &want[0], &want[1], &want[2]);
+          const std::size_t at = static_cast<std::size_t>(y) * 960 + x;
+          for (int ch = 0; ch < 3; ++ch) {
+            const uint8_t got =
+                pixels == record::VideoScaler::Pixels::kRgb ? frame[at * 3 + ch] : frame[ch * 960 * 600 + at];
+            ASSERT_EQ(got, want[ch]) << "x " << x << " y " << y << " channel " << ch;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Y'CbCr of the colours that matter, as BT.709 in TV range gives them.
+TEST(Video, YuvOfBlackWhiteAndTheShowsBlue) {
+  struct Case {
+    uint32_t argb;
+    uint8_t y, cb, cr;
+  };
+  for (const Case& c : {Case{0xFF000000, 16, 128, 128}, Case{0xFFFFFFFF, 235, 128, 128},
+                        Case{0xFF0000FF, 32, 240, 118}, Case{0xFFFF0000, 63, 102, 240}}) {
+    uint8_t y, cb, cr;
+    record::ArgbToYuv(&c.argb, 1, &y, &cb, &cr);
+    EXPECT_EQ(y, c.y) << std::hex << c.argb;
+    EXPECT_EQ(cb, c.cb) << std::hex << c.argb;
+    EXPECT_EQ(cr, c.cr) << std::hex << c.argb;
+  }
 }
 
 TEST(Video, WithoutFfmpegOnThePathSaysSoInOneLineAndEndsWith1) {

@@ -253,6 +253,10 @@ void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std:
   frame.resize(scaled_.size() * 3);
   // A frame the same as the one before leaves frame as it is.
   if (!tracker_.Update(snapshot)) return;
+  if (KeepsWholePixels(width, height)) {
+    ScaleWhole(width / pc::kScreenWidth, frame);
+    return;
+  }
   const picture::SharpScaler::Drawn drawn =
       scaler_.Draw(tracker_.Argb(), tracker_.Changes(),
                    scaled_.data() + layout_.picture.y * width + layout_.picture.x, width);
@@ -270,6 +274,36 @@ void VideoScaler::Scale(const pc::Picture& snapshot, int width, int height, std:
                 y + 2 * scaled_.size() + first);
     }
   }
+}
+
+void VideoScaler::ScaleWhole(int k, std::vector<uint8_t>& frame) {
+  // Each pixel k x k: the changed rows' colours converted at the show's own
+  // size, then each byte widened k times and each row copied k times.
+  const int width = pc::kScreenWidth * k;
+  const std::size_t plane = static_cast<std::size_t>(width) * pc::kScreenHeight * k;
+  uint8_t row[3][pc::kScreenWidth];
+  uint8_t rgb[3 * pc::kScreenWidth];
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    if (tracker_.Changes()[y].Empty()) continue;
+    const uint32_t* argb = tracker_.Argb() + y * pc::kScreenWidth;
+    const std::size_t top = static_cast<std::size_t>(y) * k * width;
+    if (pixels_ == Pixels::kRgb) {
+      picture::ArgbToRgb(argb, pc::kScreenWidth, rgb);
+      uint8_t* out = frame.data() + top * 3;
+      for (int x = 0; x < pc::kScreenWidth; ++x)
+        for (int i = 0; i < k; ++i) std::memcpy(out + (x * k + i) * 3, rgb + x * 3, 3);
+      for (int i = 1; i < k; ++i) std::memcpy(out + i * width * 3, out, static_cast<std::size_t>(width) * 3);
+      continue;
+    }
+    ArgbToYuv(argb, pc::kScreenWidth, row[0], row[1], row[2]);
+    for (int p = 0; p < 3; ++p) {
+      uint8_t* out = frame.data() + p * plane + top;
+      for (int x = 0; x < pc::kScreenWidth; ++x)
+        std::memset(out + x * k, row[p][x], static_cast<std::size_t>(k));
+      for (int i = 1; i < k; ++i) std::memcpy(out + i * width, out, static_cast<std::size_t>(width));
+    }
+  }
+  tracker_.ClearChanges();
 }
 
 }  // namespace record

@@ -109,6 +109,8 @@ class VideoScaler {
   void Scale(const pc::Picture& snapshot, int width, int height, std::vector<uint8_t>& frame);
 
  private:
+  void ScaleWhole(int k, std::vector<uint8_t>& frame);
+
   Pixels pixels_;
   int width_ = 0, height_ = 0;
   picture::Layout layout_;
