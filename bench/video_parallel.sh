@@ -13,7 +13,7 @@
 #               the recorder's overhead on the encoders
 # With OLD_BUILD, also that build's --video on 2 and all processors, in the
 # same run. The load average is printed before each round (others' work shows).
-# Needs about 100 MB in TMPDIR.
+# CORES="2 15" picks other counts. Needs about 100 MB in TMPDIR.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
@@ -56,7 +56,7 @@ run() {
 }
 
 printf '%-5s %-9s %20s %20s   %s\n' cores what "wall min/med/max s" "load before rounds" "CPU s (encoders / recorder = overhead)"
-counts=(1 2 4 "$all")
+read -r -a counts <<<"${CORES:-1 2 4 $all}"
 for n in "${counts[@]}"; do
   cpus="0-$((n - 1))"
   for what in video "into cat"; do

@@ -378,7 +378,9 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
       r = testing_support::RunProgram(kRecorder, args, dir, c.env);
     EXPECT_EQ(r.exit_code, c.code) << r.err;
     // Every worker and encoder ends with the recorder.
-    if (c.signal) EXPECT_EQ(ProcessesIn(dir), std::vector<std::string>{});
+    if (c.signal) {
+      EXPECT_EQ(ProcessesIn(dir), std::vector<std::string>{});
+    }
     if (c.message.empty()) {
       EXPECT_EQ(r.err.find("dramor-record:"), std::string::npos) << r.err;
     } else {

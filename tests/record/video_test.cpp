@@ -273,9 +273,9 @@ TEST(Video, At60FramesASecondEachFrameIsTheRetraceShownAtItsTime) {
 // only some rows (the others kept from the first).
 TEST(Video, WholePixelFramesHoldEachPixelKTimesKInItsColour) {
   pc::Picture picture{};
-  for (int i = 0; i < pc::kScreenBytes; ++i)
+  for (std::size_t i = 0; i < pc::kScreenBytes; ++i)
     picture.pixels[i] = static_cast<uint8_t>((i * 7 + i / 320) % 256);
-  for (int i = 0; i < pc::kDacBytes; ++i) picture.dac[i] = static_cast<uint8_t>((i * 5) % 64);
+  for (std::size_t i = 0; i < pc::kDacBytes; ++i) picture.dac[i] = static_cast<uint8_t>((i * 5) % 64);
   pc::Picture second = picture;
   for (int x = 0; x < pc::kScreenWidth; ++x) second.pixels[100 * pc::kScreenWidth + x] = 3;
   for (const auto pixels : {record::VideoScaler::Pixels::kRgb, record::VideoScaler::Pixels::kYuv444}) {

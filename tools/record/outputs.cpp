@@ -106,15 +106,13 @@ void Fail(const std::string& message, const std::string& detail) {
   // Names the user gave are in the message, and may be in the encoder's
   // lines: none of their bytes reaches the terminal as a control.
   for (std::size_t at = 0; at < detail.size();) {
-    std::size_t end = detail.find('
-', at);
+    std::size_t end = detail.find('\n', at);
     if (end == std::string::npos) end = detail.size();
-    std::fprintf(stderr, "%s
-", hostcommon::Printable(std::string_view(detail).substr(at, end - at)).c_str());
+    std::fprintf(stderr, "%s\n",
+                 hostcommon::Printable(std::string_view(detail).substr(at, end - at)).c_str());
     at = end + 1;
   }
-  std::fprintf(stderr, "dramor-record: %s
-", hostcommon::Printable(message).c_str());
+  std::fprintf(stderr, "dramor-record: %s\n", hostcommon::Printable(message).c_str());
   ::_exit(1);
 }
 

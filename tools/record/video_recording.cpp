@@ -264,6 +264,10 @@ void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
         ::close(pipe);
         pipe = -1;
         if (!Succeeded(pid)) FfmpegFailed(messages, "encode the pictures for");
+        // The rest of the show is no part's: the next worker takes the turn
+        // now, and this process, which owns nothing, ends here.
+        ::sem_post(&shared_->turns);
+        ::_exit(0);
       }
     };
     vhost::Run(o, &show::Main);
