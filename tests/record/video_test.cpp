@@ -172,8 +172,12 @@ TEST(Video, PartsJoinIntoTheRecordersFramesWithEvenTimes) {
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   std::string list, select;
   for (uint64_t n : frames) {
-    list += (list.empty() ? "" : ",") + std::to_string(n);
-    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(n) + ")";
+    // Appends, not "literal" + string, whose inlined copy GCC 12 warns of
+    // falsely (-Wrestrict).
+    if (!list.empty()) list += ',';
+    list += std::to_string(n);
+    if (!select.empty()) select += '+';
+    select.append("eq(n\\,").append(std::to_string(n)).append(")");
   }
   const auto r = RunProgram(kRecorder, {"--jobs", "3", "--trace", trace, "--video", video, "--video-lossless",
                                         "--video-size", "320x200", "--frames", list, "--frames-dir",
