@@ -27,7 +27,7 @@ choices=(
   "default.mp4"
   "compatible.mp4 --video-compatible"
   "lossless.mp4 --video-lossless"
-  "whole-pixels.mp4 --video-size 1280x800"
+  "fitted.mp4 --video-size 1440x1080"
   "native.mp4 --video-size 320x200"
   "default.webm"
   "compatible.webm --video-compatible"
