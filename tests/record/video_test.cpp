@@ -272,6 +272,80 @@ TEST(Video, At60FramesASecondEachFrameIsTheRetraceShownAtItsTime) {
   EXPECT_TRUE(Bytes(decoded.out) == want) << "frame " << k << " is retrace " << retrace;
 }
 
+// A short clip as an animation (GIF at 50 frames a second, whose players
+// take no shorter delay than 2 cs; animated WebP at the retrace rate, in ms):
+// the frames a screen of that rate shows over the clip, at the default
+// 640 x 480, and a frame in the middle the recorder's own frame scaled
+// there, every colour its own (a palette of each frame's colours, no
+// dithering). In the curve scroller every retrace differs from its
+// neighbours, so a frame picked one off shows.
+TEST(Video, AnAnimationsFramesAreTheRetracesShownAtItsRateInTheirOwnColours) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  struct Case {
+    const char* name;
+    int fps;  // 0: the retrace rate
+  };
+  for (const Case& c : {Case{"clip.gif", 50}, Case{"clip.webp", 0}}) {
+    SCOPED_TRACE(c.name);
+    if (c.fps == 0 && (!fs::exists("/usr/bin/webpmux") || !fs::exists("/usr/bin/convert"))) {
+      ADD_FAILURE() << "no webpmux or convert (packages webp, imagemagick)";
+      continue;
+    }
+    const std::string dir = testing_support::MakeScratchDir(std::string("video_animation_") + c.name);
+    const std::string video = dir + "/" + c.name;
+    const uint64_t first = record::FrameAt(13'000'000'000), end = record::FrameAt(15'000'000'000);
+    const uint64_t k = 70;
+    const uint64_t retrace = c.fps ? first + k * 25175000 / (359200 * c.fps) : first + k;
+    const auto r = RunProgram(kRecorder, {"--video", video, "--from", "13", "--to", "15", "--frames",
+                                          std::to_string(retrace), "--frames-dir", dir + "/f", "sb16"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const uint64_t frames = c.fps ? ((end - first) * 359200 * c.fps + 25175000 - 1) / 25175000 : end - first;
+    std::string decoded;
+    if (c.fps) {
+      const std::string v = Probe(video, "stream=codec_name,width,height,r_frame_rate", "v:0");
+      EXPECT_EQ(Field(v, "codec_name"), "gif");
+      EXPECT_EQ(Field(v, "width") + "x" + Field(v, "height"), "640x480");
+      EXPECT_EQ(Field(v, "r_frame_rate"), std::to_string(c.fps) + "/1");
+      const auto count = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                                                         "stream=nb_read_frames", "-of", "csv=p=0", video});
+      EXPECT_EQ(count.out, std::to_string(frames) + "\n");
+      decoded = RunProgram("/usr/bin/ffmpeg",
+                           {"-v", "error", "-i", video, "-vf", "select=eq(n\\," + std::to_string(k) + ")",
+                            "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+                    .out;
+    } else {
+      // ffmpeg reads no animated WebP: webpmux lists its frames, ImageMagick
+      // draws them. Every frame differs, so none is merged with the next.
+      const auto info = RunProgram("/usr/bin/webpmux", {"-info", video});
+      ASSERT_EQ(info.exit_code, 0) << info.err;
+      EXPECT_NE(info.out.find("Canvas size: 640 x 480"), std::string::npos) << info.out;
+      EXPECT_NE(info.out.find("Number of frames: " + std::to_string(frames) + "\n"), std::string::npos)
+          << info.out;
+      // Each delay in whole ms, adding up to the clip's length.
+      int64_t total_ms = 0;
+      std::istringstream in(info.out);
+      for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string number;
+        int w, h, x, y, ms;
+        std::string alpha;
+        if (fields >> number >> w >> h >> alpha >> x >> y >> ms && number.back() == ':') {
+          EXPECT_TRUE(ms == 14 || ms == 15) << line;
+          total_ms += ms;
+        }
+      }
+      EXPECT_NEAR(static_cast<double>(total_ms), (end - first) * 359200 / 25175.0, 1.5);
+      decoded = RunProgram("/usr/bin/convert", {video, "-coalesce", "-delete", "0-" + std::to_string(k - 1),
+                                                "-delete", "1--1", "-alpha", "off", "-depth", "8", "rgb:-"})
+                    .out;
+    }
+    std::vector<uint8_t> want;
+    record::VideoScaler().Scale(ReadRawFrame(dir + "/f", retrace), 640, 480, want);
+    ASSERT_EQ(decoded.size(), want.size());
+    EXPECT_TRUE(Bytes(decoded) == want) << "frame " << k << " is retrace " << retrace;
+  }
+}
+
 // At a size of whole pixels every pixel of the show is k x k of its own
 // colour, in RGB and in Y'CbCr planes, also where a second frame changes
 // only some rows (the others kept from the first).

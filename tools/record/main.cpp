@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
           case kVideoSize:
             if (!record::ParseVideoSize(value, r.video.width, r.video.height))
               Usage("bad --video-size \"" + value + "\" (want WxH, even, from 320x200 to 7680x4320)");
+            r.video.sized = true;
             break;
           case kVideoLossless: r.video.lossless = true; break;
           case kVideoCompatible: r.video.compatible = true; break;
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
   if (r.video_path.empty() &&
       (r.video.lossless || r.video.compatible || r.video.width != record::kVideoWidth ||
        r.video.height != record::kVideoHeight || !r.video.from.empty() || !r.video.to.empty() ||
-       r.video.fps != 0))
+       r.video.fps != 0 || r.video.sized))
     Usage("--video-size, --video-lossless, --video-compatible, --video-fps, --from and --to go with --video");
   if (!r.video_path.empty() && !record::KnownVideoExtension(r.video_path))
     Usage("--video " + r.video_path + ": unknown extension (use " + record::VideoExtensions() + ")");

@@ -16,6 +16,14 @@
 namespace record {
 namespace {
 
+// An animation's size: GIF and WebP have no aspect flag, so the 4:3 fit
+// (whole pixels 2 x 2, every sixth row blended) rather than whole pixels
+// shown 16:10. Measured on 5 s clips of the end scroller and the title, MB
+// for GIF / WebP: 320x200 0.41 / 0.26 and 0.17 / 0.06; 640x400 1.05 / 0.31
+// and 0.36 / 0.06; 640x480 2.87 / 0.88 and 0.55 / 0.20; 1280x800 2.78 /
+// 0.43 and 0.78 / 0.07; 1280x960 6.24 / 1.15 and 1.09 / 0.24.
+constexpr int kAnimationWidth = 640, kAnimationHeight = 480;
+
 bool EndsWith(const std::string& s, const char* tail) {
   const std::size_t n = std::strlen(tail);
   if (s.size() < n) return false;
@@ -43,6 +51,24 @@ const std::vector<VideoFormat>& Formats() {
   static const std::vector<std::string> vp9_rgb = {"-c:v",      "libvpx-vp9", "-lossless", "1",
                                                    "-row-mt",   "1",          "-deadline", "realtime",
                                                    "-cpu-used", "8",          "-pix_fmt",  "gbrp"};
+  // An animation's parts: FFV1 over planar RGB, lossless and quick to
+  // decode again in the join.
+  static const std::vector<std::string> ffv1 = {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "gbrp"};
+  // A palette of each frame's own colours (the show has at most 256 at a
+  // time, though a fade passes through many more): no dithering, then, and
+  // every colour exact. One palette for the whole clip is smaller (1.4 to
+  // 4.7 times), but a fade's colours do not fit it (174 of 300 frames of the
+  // title's fade-in came out changed), and it holds every frame in memory
+  // until the clip's end. No colour is kept for transparency, which a
+  // frame of 256 colours would lose one to.
+  static const std::vector<std::string> gif = {"-vf",
+                                               "split[a][b];[a]palettegen=stats_mode=single:reserve_"
+                                               "transparent=0[p];[b][p]paletteuse=dither=none:new=1",
+                                               "-c:v",
+                                               "gif",
+                                               "-loop",
+                                               "0"};
+  static const std::vector<std::string> webp = {"-c:v", "libwebp_anim", "-lossless", "1", "-loop", "0"};
   static const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "192k"};
   static const std::vector<VideoFormat> formats = {
       {".mp4", "mp4", h264, h264_444, h264_420, vp9_rgb, aac, true, "mp4"},
@@ -59,11 +85,25 @@ const std::vector<VideoFormat>& Formats() {
        {"-c:a", "libopus", "-b:a", "192k"},
        false,
        "webm"},
+      {".gif", "gif", ffv1, {}, {}, ffv1, {}, false, nullptr, gif, 50, kAnimationWidth, kAnimationHeight},
+      {".webp", "webp", ffv1, {}, {}, ffv1, {}, false, nullptr, webp, 0, kAnimationWidth, kAnimationHeight},
   };
   return formats;
 }
 
 }  // namespace
+
+VideoChoice ChoiceFor(const VideoFormat& format, VideoChoice choice) {
+  if (format.animation.empty()) return choice;
+  if (!choice.sized) {
+    choice.width = format.default_width;
+    choice.height = format.default_height;
+  }
+  if (choice.fps == 0) choice.fps = format.default_fps;
+  choice.lossless = true;
+  choice.compatible = false;
+  return choice;
+}
 
 const VideoFormat* FormatFor(const std::string& path) {
   for (const VideoFormat& f : Formats()) {

@@ -30,6 +30,7 @@ struct VideoChoice {
   bool compatible = false;  // 4:2:0 colour, for players that take nothing else
   std::string from, to;     // a clip's ends (ParseShowPoint); "" for the show's own
   int fps = 0;              // frames a second; 0 for one a retrace (70.086)
+  bool sized = false;       // width and height given, not the extension's default
 };
 
 // A point of the show for a clip's ends: a time in seconds ("83.5",
@@ -67,8 +68,17 @@ struct VideoFormat {
   const char* muxer;
   std::vector<std::string> video, full_colour, compatible, lossless_video, audio;
   bool faststart;
-  const char* audio_muxer;  // the music's own file before the join
+  const char* audio_muxer;  // the music's own file before the join; nullptr: no sound
+  // An animation (GIF, animated WebP): its parts are lossless RGB, and the
+  // join encodes them into one stream with these options instead of
+  // copying them. Empty for a video.
+  std::vector<std::string> animation = {};
+  int default_fps = 0;  // its frames a second when none is asked; 0 for the retrace rate
+  int default_width = kVideoWidth, default_height = kVideoHeight;
 };
+// The choice as the path's extension takes it: an animation's own default
+// size and frame rate where none is given, and lossless RGB parts.
+VideoChoice ChoiceFor(const VideoFormat& format, VideoChoice choice);
 // The format of `path`'s extension; nullptr for none.
 const VideoFormat* FormatFor(const std::string& path);
 // ffmpeg's options that turn RGB frames into the choice's encoded pictures,

@@ -74,9 +74,10 @@ std::string Seconds(uint64_t frames, int fps) {
 void VideoRecording::Start(const std::string& path, const VideoChoice& choice, int jobs,
                            vhost::Options& options) {
   path_ = path;
-  choice_ = choice;
   format_ = FormatFor(path);
   if (!format_) Fail("unknown video extension in " + path + " (use " + VideoExtensions() + ")");
+  choice_ = ChoiceFor(*format_, choice);
+  const bool animation = !format_->animation.empty();
   ffmpeg_ = FindOnPath("ffmpeg");
   if (ffmpeg_.empty()) Fail("--video needs ffmpeg, and there is no ffmpeg on PATH");
   struct stat st;
@@ -93,28 +94,21 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   // The container and codecs tried on a moment of black and silence, so that
   // a missing encoder or a container that refuses them is known now, not
   // after the whole show.
-  std::vector<std::string> probe = {ffmpeg_,       "-hide_banner",
-                                    "-loglevel",   "error",
-                                    "-nostdin",    "-y",
-                                    "-f",          "rawvideo",
-                                    "-pix_fmt",    "rgb24",
-                                    "-video_size", "64x48",
-                                    "-framerate",  kFrameRate,
-                                    "-t",          "0.1",
-                                    "-i",          "/dev/zero",
-                                    "-f",          "s16le",
-                                    "-ar",         std::to_string(pc::kAudioRate),
-                                    "-ac",         "2",
-                                    "-t",          "0.1",
-                                    "-i",          "/dev/zero"};
-  const std::vector<std::string> picture = PictureArgs(*format_, choice);
+  std::vector<std::string> probe = {
+      ffmpeg_, "-hide_banner", "-loglevel", "error",      "-nostdin", "-y", "-f",  "rawvideo", "-pix_fmt",
+      "rgb24", "-video_size",  "64x48",     "-framerate", kFrameRate, "-t", "0.1", "-i",       "/dev/zero"};
+  // An animation has no sound, and its encoder is the join's.
+  if (!animation)
+    probe.insert(probe.end(), {"-f", "s16le", "-ar", std::to_string(pc::kAudioRate), "-ac", "2", "-t", "0.1",
+                               "-i", "/dev/zero"});
+  const std::vector<std::string> picture = animation ? format_->animation : PictureArgs(*format_, choice_);
   probe.insert(probe.end(), picture.begin(), picture.end());
   probe.insert(probe.end(), format_->audio.begin(), format_->audio.end());
   probe.insert(probe.end(), {"-f", format_->muxer, output_tmp_});
   if (!RunToEnd(probe)) {
     const auto codec = std::find(picture.begin(), picture.end(), "-c:v") + 1;
-    Fail("ffmpeg cannot write " + path + " (" + format_->muxer + " with " + *codec + " and " +
-         format_->audio[1] + "; its message is above)");
+    Fail("ffmpeg cannot write " + path + " (" + format_->muxer + " with " + *codec +
+         (animation ? "" : " and " + format_->audio[1]) + "; its message is above)");
   }
 
   const ShowExtent extent = MeasureShow(options);
@@ -130,17 +124,17 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
     }
     Fail("the show does not reach the scene " + point + " with these words and keys");
   };
-  first_frame_ = frame_of(choice.from, 0);
-  const uint64_t end = frame_of(choice.to, extent.frames);
+  first_frame_ = frame_of(choice_.from, 0);
+  const uint64_t end = frame_of(choice_.to, extent.frames);
   if (first_frame_ >= end) {
-    Fail(choice.to.empty() ? "--from " + choice.from + " is at or past the show's end"
-                           : "--from " + choice.from + " is not before --to " + choice.to);
+    Fail(choice_.to.empty() ? "--from " + choice_.from + " is at or past the show's end"
+                            : "--from " + choice_.from + " is not before --to " + choice_.to);
   }
   // At a frame rate of its own, as many frames as fit before the clip's end.
   frames_ =
-      choice.fps
+      choice_.fps
           ? static_cast<uint64_t>(
-                (static_cast<__int128>(end - first_frame_) * 359200 * choice.fps + 25175000 - 1) / 25175000)
+                (static_cast<__int128>(end - first_frame_) * 359200 * choice_.fps + 25175000 - 1) / 25175000)
           : end - first_frame_;
   if (jobs <= 0) jobs = UsableProcessors();
   parts_ = PlanParts(frames_, jobs);
@@ -149,9 +143,10 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
     if (part.empty()) FailWriting(path);
     part_paths_.push_back(part);
   }
+  StartWorkers(ScriptOf(options), std::min<int>(jobs, static_cast<int>(parts_.size())));
+  if (!format_->audio_muxer) return;
   music_tmp_ = MakeTemporary(path, std::string(".music") + format_->extension);
   if (music_tmp_.empty()) FailWriting(path);
-  StartWorkers(ScriptOf(options), std::min<int>(jobs, static_cast<int>(parts_.size())));
   // The music goes to its encoder as the show plays it, through a pipe (not
   // a WAV on disk, larger than the whole video); opened after the workers
   // are forked, so that none holds it open.
@@ -327,11 +322,11 @@ void VideoRecording::WaitForParts(Progress& progress) {
 }
 
 void VideoRecording::Finish(bool with_music, Progress& progress) {
-  audio_.Close();
+  if (music_ >= 0) audio_.Close();
   WaitForParts(progress);
-  if (!Succeeded(music_)) FfmpegFailed(music_messages_, "encode the music for");
+  if (music_ >= 0 && !Succeeded(music_)) FfmpegFailed(music_messages_, "encode the music for");
   music_ = -1;
-  Join(with_music, progress);
+  Join(with_music && format_->audio_muxer, progress);
 }
 
 void VideoRecording::Join(bool with_music, Progress& progress) {
@@ -365,9 +360,13 @@ void VideoRecording::Join(bool with_music, Progress& progress) {
       "-f",    "concat",       "-safe",
       "0",     "-i",           "/dev/fd/" + std::to_string(highest + 1 + static_cast<int>(parts_.size()))};
   if (with_music) argv.insert(argv.end(), {"-i", music_tmp_});
-  argv.insert(argv.end(), {"-map", "0:v", "-c:v", "copy"});
-  const std::vector<std::string> tags = ColourTags(choice_);
-  argv.insert(argv.end(), tags.begin(), tags.end());
+  argv.insert(argv.end(), {"-map", "0:v"});
+  // An animation's one palette or encoder takes every frame again; a
+  // video's parts are joined as they are.
+  const std::vector<std::string> encode =
+      format_->animation.empty() ? ColourTags(choice_) : format_->animation;
+  if (format_->animation.empty()) argv.insert(argv.end(), {"-c:v", "copy"});
+  argv.insert(argv.end(), encode.begin(), encode.end());
   if (with_music) argv.insert(argv.end(), {"-map", "1:a", "-c:a", "copy"});
   if (format_->faststart) argv.insert(argv.end(), {"-movflags", "+faststart"});
   argv.insert(argv.end(), {"-f", format_->muxer, output_tmp_});
