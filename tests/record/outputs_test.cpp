@@ -246,7 +246,7 @@ TEST(RecorderOutputs, ExitCodesMessagesAndWhatIsLeft) {
        {},
        {"--video", "v.avi", "nosound"},
        2,
-       "unknown extension (use .mp4, .m4v, .mov, .mkv, .webm)",
+       "unknown extension (use .mp4, .m4v, .mov, .mkv, .webm, .gif, .webp)",
        {}},
       {"no_video_extension", {}, {"--video", "vnoext", "nosound"}, 2, "unknown extension", {}},
       {"video_and_wav_the_same_file",
