@@ -1,7 +1,6 @@
 #include "pc/files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 #include <strings.h>
 
+#include "os/files.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 
@@ -40,7 +40,7 @@ void Consider(const std::string& path, Candidate& found) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     found.file = path;
-  } else if (!found.other && ::lstat(path.c_str(), &st) == 0) {
+  } else if (!found.other && os::NameExists(path)) {
     found.other = path;
   }
 }
@@ -88,11 +88,7 @@ int DosCode(int err) {
 
 }  // namespace
 
-std::string ExecutablePath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
+std::string ExecutablePath() { return os::ProgramPath(); }
 
 std::optional<std::string> FindDataFile(std::string_view name) {
   // A name that reaches into other folders is taken as it stands.
@@ -157,13 +153,12 @@ File File::OpenProgram(std::string_view place) {
 
 void File::OpenAt(const std::string& path) {
   // Without blocking: opening a named pipe would wait for a writer for ever.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  fd_ = os::OpenForReading(path);
   if (fd_ < 0) Fail(DosCode(errno));
   // Only a regular file is a file to DOS: a folder, a pipe or a device (an
   // endless /dev/zero) is refused as a file that cannot be opened.
   struct stat st;
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) Fail(kAccessDenied);
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 void File::Fail(int code) const { RunError(code, place_ + " (" + name_ + ")"); }
@@ -174,7 +169,7 @@ int64_t File::Size() const {
   return st.st_size;
 }
 
-int File::Duplicate() const { return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
+int File::Duplicate() const { return os::DuplicateForReadingAt(fd_); }
 
 void File::Seek(int64_t position) {
   if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) Fail(kDiskReadError);

@@ -3,10 +3,10 @@
 // the text screen and the program's end.
 #include <atomic>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "os/signals.h"
 #include "pc/host.h"
 #include "pc/dac.h"
 #include "pc/keyboard.h"
@@ -259,7 +259,7 @@ int RunShow(void (*show)()) {
   // A reader of the text screen that goes away (dramor ? | head -1) must end
   // the program with the run-time error report, not kill it unseen: the
   // write then fails instead of raising SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
+  os::IgnoreBrokenPipe();
   int code = 0;
   try {
     AdvanceTo(0, false);

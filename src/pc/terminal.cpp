@@ -1,7 +1,6 @@
 // The text screen and messages of a host on a POSIX terminal: write(2) to
 // standard output and standard error, no stdio buffer between the show and
 // the terminal, so every line is out (or known lost) when its call returns.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "os/console.h"
 #include "pc/host.h"
 
 namespace pc::terminal {
@@ -58,13 +58,11 @@ bool Write(std::string_view utf8) {
 }
 
 bool Clear() {
-  if (!::isatty(STDOUT_FILENO)) return true;
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) cut_at = size.ws_col;
-  // A terminal without cursor control (TERM=dumb, or none named) would show
-  // the sequence as text.
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return true;
+  const os::Console console = os::ConsoleOf(STDOUT_FILENO);
+  if (!console.attached) return true;
+  if (console.columns > 0) cut_at = static_cast<std::size_t>(console.columns);
+  // A terminal without cursor control would show the sequence as text.
+  if (!console.cursor_control) return true;
   return WriteAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
 }
 

@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,15 +20,19 @@
 #include "pc/pc.h"
 #include "pc/timing.h"
 #include "run_program.h"
+#include "show_frames.h"
 #include "show_output.h"
 #include "x_server.h"
 #include "x_session.h"
 
 namespace {
 
+using testing_support::IndexedPng;
 using testing_support::LogoText;
 using testing_support::ProgramResult;
 using testing_support::ReadFile;
+using testing_support::ReadIndexedPng;
+using testing_support::StartFromSeed;
 
 const std::string kProgram = DRAMOR_SDL_PROGRAM;
 const std::string kRecorder = std::string(DRAMOR_BINARY_DIR) + "/dramor-record";
@@ -148,27 +151,6 @@ TEST(NoDisplay, ATraceThatCannotBeKeptIsOneLine) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
 }
 
-// The recorder's start time that makes DOS read the same time of day as the
-// program did when it seeded its generator, so that both draw the same
-// glyph colours and jitter.
-std::string StartFromSeed(uint32_t state) {
-  const int hour = (state >> 8) & 0xFF, minute = state & 0xFF;
-  const int second = state >> 24, hundredths = (state >> 16) & 0xFF;
-  const int64_t base = ((hour * 60LL + minute) * 60 + second) * 100 + hundredths;
-  // DOS time moves in steps of 5 or 6 hundredths: the reading hh begins a
-  // little after hh itself.
-  for (int64_t h = base; h < base + 12; ++h) {
-    const pc::DosTime t = pc::TimeOfDayAt(h * 10000000);
-    if (t.hour == hour && t.minute == minute && t.second == second && t.hundredths == hundredths) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", int(h / 360000), int(h / 6000 % 60),
-                    int(h / 100 % 60), int(h % 100));
-      return text;
-    }
-  }
-  return "";
-}
-
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override { Start("SDL_RENDER_DRIVER"); }
@@ -272,16 +254,9 @@ TEST_P(FrameTest, OpensAtTheSwitchToGraphicsAndShowsTheSameFrameAsTheRecorder) {
   const auto rec = testing_support::RunProgram(
       kRecorder, {"--start", start, "--frames", "0-800", "--frames-dir", frames, "nosound"});
   ASSERT_EQ(rec.exit_code, 0) << rec.err;
-  auto frame = [&](int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06d.raw", n);
-    return ReadFile(frames + name);
-  };
-  int best_first = 0, best_length = 0;
-  for (int n = 0, first = 0; n <= 800; ++n) {
-    if (n > 0 && frame(n) != frame(first)) first = n;
-    if (n - first + 1 > best_length) best_first = first, best_length = n - first + 1;
-  }
+  auto frame = [&](int n) { return testing_support::RawFrame(frames, n); };
+  const testing_support::Hold hold = testing_support::LongestHold(frames, 800);
+  const int best_first = hold.first, best_length = hold.length;
   ASSERT_GE(best_length, 50) << "the title's hold of a second";
   const int still = best_first + best_length / 2;
   const std::string want = frame(still);
@@ -451,48 +426,6 @@ TEST_F(WindowTest, SigtermEndsTheShowThroughTheExitScreen) {
 // ---- The host's own keys ------------------------------------------------------------
 
 bool HaveXdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
-
-// An 8-bit indexed PNG: its pixels and its palette.
-struct IndexedPng {
-  int width = 0, height = 0;
-  std::string pixels, palette;
-};
-
-uint32_t Be32(const std::string& b, std::size_t at) {
-  return uint32_t{static_cast<uint8_t>(b[at])} << 24 | uint32_t{static_cast<uint8_t>(b[at + 1])} << 16 |
-         uint32_t{static_cast<uint8_t>(b[at + 2])} << 8 | uint32_t{static_cast<uint8_t>(b[at + 3])};
-}
-
-bool ReadIndexedPng(const std::string& file, IndexedPng& png) {
-  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
-  std::string idat;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const uint32_t length = Be32(file, at);
-    const std::string type = file.substr(at + 4, 4), data = file.substr(at + 8, length);
-    if (type == "IHDR") {
-      png.width = static_cast<int>(Be32(data, 0));
-      png.height = static_cast<int>(Be32(data, 4));
-      if (data[8] != 8 || data[9] != 3) return false;  // 8-bit, indexed
-    } else if (type == "PLTE") {
-      png.palette = data;
-    } else if (type == "IDAT") {
-      idat += data;
-    }
-    at += 12 + length;
-  }
-  const std::size_t row = static_cast<std::size_t>(png.width) + 1;
-  std::string raw(row * static_cast<std::size_t>(png.height), '\0');
-  uLongf size = raw.size();
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.data()),
-                 idat.size()) != Z_OK ||
-      size != raw.size())
-    return false;
-  for (int y = 0; y < png.height; ++y) {
-    if (raw[y * row] != 0) return false;  // the screenshot's rows are unfiltered
-    png.pixels += raw.substr(y * row + 1, static_cast<std::size_t>(png.width));
-  }
-  return true;
-}
 
 // With a pictures folder of its own.
 class ScreenshotWindowTest : public WindowTest {

@@ -1,11 +1,12 @@
 #include "input_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "os/files.h"
 
 namespace cli {
 namespace {
@@ -23,7 +24,7 @@ std::string ReadInput(const std::string& path, std::size_t max_bytes, std::vecto
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (std::string kind = Kind(st); !kind.empty()) return kind;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = os::OpenForReading(path, /*wait_for_writer=*/true);
   if (fd < 0) return std::strerror(errno);
   // The name may have changed between the two looks.
   if (::fstat(fd, &st) != 0 || !Kind(st).empty()) {

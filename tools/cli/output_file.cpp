@@ -1,15 +1,14 @@
 #include "output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "hosts/common/output_files.h"
+#include "os/files.h"
 
 namespace cli {
 namespace {
@@ -32,6 +31,7 @@ std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& byt
                         const std::vector<std::string>& inputs) {
   if (path == "-") {
     std::fflush(stdout);
+    os::SetBinary(STDOUT_FILENO);
     return WriteAll(STDOUT_FILENO, bytes) ? "" : std::strerror(errno);
   }
   if (const std::string* input = hostcommon::OverwrittenInput(path, inputs))
@@ -41,7 +41,7 @@ std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& byt
   // place and never renamed over or removed.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = os::OpenForWriting(path, os::Create::kNo);
     if (fd < 0) return std::strerror(errno);
     const bool written = WriteAll(fd, bytes);
     const int error = errno;
@@ -49,23 +49,16 @@ std::string WriteOutput(const std::string& path, const std::vector<uint8_t>& byt
     return written ? "" : std::strerror(error);
   }
   // A link to a regular file stays a link: the file it names is replaced.
-  std::string target = path;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
+  const std::string target = os::ReplacedFile(path);
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = folder + "." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const int fd = os::CreateUnique(temp, 0, hostcommon::CreationMode(mode));
   if (fd < 0) return std::strerror(errno);
-  const bool written =
-      WriteAll(fd, bytes) && ::fchmod(fd, hostcommon::CreationMode(mode)) == 0 && ::fsync(fd) == 0;
+  const bool written = WriteAll(fd, bytes) && os::Sync(fd);
   const int error = errno;
-  if (::close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (::close(fd) != 0 || !written || !os::Replace(temp, target)) {
     const int reason = written ? errno : error;
     ::unlink(temp.c_str());
     return std::strerror(reason);

@@ -1,7 +1,6 @@
 // dramor-record: the show on the virtual host, with its trace, frames, music
 // and video. Every output is checked before the show starts, written whole
 // or not at all, and a failure is told in one line with exit code 1.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 
 #include "command_line.h"
 #include "image_files.h"
+#include "os/console.h"
+#include "os/process.h"
 #include "outputs.h"
 #include "hosts/common/output_files.h"
 #include "hosts/common/show_files.h"
@@ -127,9 +128,9 @@ std::string DefaultProgram() {
   if (self.empty()) return "";
   const std::filesystem::path folder = std::filesystem::path(self).parent_path();
   for (const std::filesystem::path& shipped :
-       {folder / "dramor", folder.parent_path() / "games" / "dramor"}) {
+       {folder / os::ProgramFileName("dramor"), folder.parent_path() / "games" / "dramor"}) {
     struct stat st;
-    if (::stat(shipped.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return shipped.string();
+    if (::stat(shipped.string().c_str(), &st) == 0 && S_ISREG(st.st_mode)) return shipped.string();
   }
   std::string picture = "pic.dat, found nowhere";
   if (const std::optional<std::string> found = pc::FindDataFile("pic.dat")) {
@@ -310,7 +311,7 @@ int main(int argc, char** argv) {
   if (!r.video_path.empty()) video.Start(r.video_path, r.video, r.jobs, options);
 
   const bool long_work = !r.video_path.empty() || !r.wav_path.empty() || r.have_frames;
-  const bool show_progress = long_work && !r.quiet && ::isatty(2);
+  const bool show_progress = long_work && !r.quiet && os::ConsoleOf(2).attached;
   progress.Begin(show_progress, show_progress ? record::MeasureShow(options).end_ns : 0);
 
   const int code = vhost::Run(options, &show::Main);

@@ -1,18 +1,18 @@
 #include "outputs.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "hosts/common/printable.h"
+#include "os/files.h"
+#include "os/signals.h"
 
 namespace record {
 namespace {
@@ -26,28 +26,27 @@ struct Slot {
 // A video in parts keeps one temporary a part.
 Slot slots[80];
 struct Child {
-  volatile pid_t pid = -1;
-  volatile sig_atomic_t stop_signal = SIGKILL;
+  volatile intptr_t id = 0, handle = 0;
+  volatile sig_atomic_t gently = 0;
 };
 Child children[80];
-mode_t file_mode = 0644;
+unsigned file_mode = 0644;
 void (*before_failure_message)() = nullptr;
 void (*worker_report)(const std::string&, const std::string&) = nullptr;
 char interrupt_text[64] = {};
 volatile sig_atomic_t interrupt_text_size = 0;
 
-// Async-signal-safe: only kill, waitpid and unlink. Every process is told
-// first and then waited for, so that they stop together.
+// Async-signal-safe: only os::Stop, os::Reap and unlink. Every process is
+// told first and then waited for, so that they stop together.
 void StopChildrenAndRemoveTemporaries() {
   for (Child& c : children) {
-    if (c.pid > 0) ::kill(c.pid, c.stop_signal);
+    if (c.id != 0) os::Stop(os::Child{c.id, c.handle}, c.gently != 0);
   }
   for (Child& c : children) {
-    const pid_t pid = c.pid;
-    if (pid <= 0) continue;
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    c.pid = -1;
+    if (c.id == 0) continue;
+    os::Child child{c.id, c.handle};
+    os::Reap(child);
+    c.id = 0;
   }
   for (Slot& slot : slots) {
     if (slot.used) ::unlink(slot.path);
@@ -77,20 +76,6 @@ void Untrack(const std::string& temporary) {
   for (Slot& slot : slots) {
     if (slot.used && temporary == slot.path) slot.used = 0;
   }
-}
-
-// The file a rename must replace: the regular file a symbolic link names,
-// so that the link stays and the file gets the output. A link to anything
-// else is replaced itself, never what it points to.
-std::string RenameTarget(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 &&
-      S_ISREG(st.st_mode)) {
-    std::error_code ec;
-    const auto target = std::filesystem::canonical(path, ec);
-    if (!ec) return target.string();
-  }
-  return path;
 }
 
 }  // namespace
@@ -123,35 +108,34 @@ void FailWriting(const std::string& path) {
 void InstallSignalHandlers() {
   // The mode a new file would get from the user's umask (mkstemp gives 0600).
   file_mode = hostcommon::CreationMode(0666);
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigfillset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  os::OnInterrupt(OnSignal, {.hangup = true, .block_others = true});
+  os::IgnoreBrokenPipe();
 }
 
 void OnFailure(void (*before_message)()) { before_failure_message = before_message; }
 
-void AddChild(pid_t pid, int stop_signal) {
+void AddChild(const os::Child& child, bool gently) {
   for (Child& c : children) {
-    if (c.pid > 0) continue;
-    c.stop_signal = stop_signal;
-    c.pid = pid;
+    if (c.id != 0) continue;
+    c.gently = gently;
+    c.handle = child.handle;
+    c.id = child.id;
     return;
   }
-  ::kill(pid, SIGKILL);
+  os::Child stopped = child;
+  os::Kill(stopped);
   Fail("too many processes at once");  // a fault of the recorder itself
 }
 
-void RemoveChild(pid_t pid) {
+void RemoveChild(const os::Child& child) {
   for (Child& c : children) {
-    if (c.pid == pid) c.pid = -1;
+    if (c.id == child.id) c.id = 0;
   }
 }
 
 void BecomeWorker(void (*report)(const std::string& message, const std::string& detail)) {
   for (Slot& slot : slots) slot.used = 0;
-  for (Child& c : children) c.pid = -1;
+  for (Child& c : children) c.id = 0;
   before_failure_message = nullptr;
   interrupt_text_size = 0;
   worker_report = report;
@@ -170,21 +154,22 @@ namespace {
 int CreateTemporary(const std::string& path, const std::string& suffix, std::string& name) {
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
   if (dir.empty()) dir = ".";
-  name = (dir / ".dramor-record-XXXXXX").string() + suffix;
-  // No signal between the file's birth and its tracking, or it would stay.
-  sigset_t all, old;
-  sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &old);
-  // mkstemps creates the file afresh (O_EXCL): it never opens through a link.
-  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-  const int saved = errno;
-  if (fd >= 0) Track(name);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  // With "/" between the parts on every system (Windows takes it too), so
+  // that the encoder reads the name as it was made.
+  name = (dir / ".dramor-record-XXXXXX").generic_string() + suffix;
+  int fd = -1, saved = 0;
+  {
+    // No signal between the file's birth and its tracking, or it would stay.
+    const os::SignalsHeld held;
+    // Created afresh (O_EXCL): it never opens through a link.
+    fd = os::CreateUnique(name, suffix.size(), file_mode);
+    saved = errno;
+    if (fd >= 0) Track(name);
+  }
   if (fd < 0) {
     errno = saved;
     return -1;
   }
-  ::fchmod(fd, file_mode);
   return fd;
 }
 
@@ -215,7 +200,7 @@ bool WriteAsName(const std::string& path, const std::vector<uint8_t>& bytes) {
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   // The name itself is replaced: rename never follows a link it replaces.
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && !os::Replace(temporary, path)) error = errno;
   if (error == 0) {
     Untrack(temporary);
     return true;
@@ -226,7 +211,7 @@ bool WriteAsName(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool Keep(const std::string& temporary, const std::string& path) {
-  const bool ok = ::rename(temporary.c_str(), RenameTarget(path).c_str()) == 0;
+  const bool ok = os::Replace(temporary, os::ReplacedFile(path));
   const int saved = errno;
   if (ok) Untrack(temporary);
   errno = saved;
@@ -244,7 +229,7 @@ void OutputFile::Open(const std::string& path, bool allow_stdout) {
     // The show's own text moves to standard error, so that only this output
     // reaches standard output.
     std::fflush(stdout);
-    const int fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int fd = os::Duplicate(1);
     if (fd < 0 || ::dup2(2, 1) < 0 || !(file_ = ::fdopen(fd, "wb"))) FailWriting("standard output");
     path_ = "standard output";
     return;
@@ -258,7 +243,7 @@ void OutputFile::Open(const std::string& path, bool allow_stdout) {
     if (!(file_ = std::fopen(path.c_str(), "wb"))) FailWriting(path);
     return;
   }
-  temporary_ = MakeTemporary(RenameTarget(path), "");
+  temporary_ = MakeTemporary(os::ReplacedFile(path), "");
   if (temporary_.empty() || !(file_ = std::fopen(temporary_.c_str(), "wb"))) FailWriting(path);
 }
 
@@ -278,7 +263,7 @@ void OutputFile::Commit() {
     FailWriting(Label());
   }
   // A full disk may tell only now, before the rename could lose the user's file.
-  if (!temporary_.empty() && ::fsync(::fileno(f)) != 0) FailWriting(Label());
+  if (!temporary_.empty() && !os::Sync(::fileno(f))) FailWriting(Label());
   if (std::fclose(f) != 0) FailWriting(Label());
   if (!temporary_.empty() && !Keep(temporary_, path_)) FailWriting(Label());
   temporary_.clear();

@@ -5,8 +5,6 @@
 // Pipes, devices and standard output are written as they stand.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "hosts/common/output_files.h"
+#include "os/process.h"
 
 namespace record {
 
@@ -33,11 +32,11 @@ void InstallSignalHandlers();
 
 // A process started by the recorder (an encoder, or a worker making part of
 // the video), stopped and waited for when the recorder ends early. Encoders
-// are stopped with SIGKILL (on SIGTERM or SIGINT ffmpeg would first finish
-// the file it writes); workers with SIGTERM, so that each stops its own
-// encoder first.
-void AddChild(pid_t pid, int stop_signal = 9);
-void RemoveChild(pid_t pid);
+// are killed (on SIGTERM or SIGINT ffmpeg would first finish the file it
+// writes); workers are stopped `gently` (SIGTERM), so that each stops its
+// own encoder first.
+void AddChild(const os::Child& child, bool gently = false);
+void RemoveChild(const os::Child& child);
 
 // In a process forked from the recorder to make part of its output: it
 // forgets the parent's temporaries and processes (the parent removes and

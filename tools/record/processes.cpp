@@ -43,7 +43,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const Streams& streams) {
   ::sigprocmask(SIG_BLOCK, &all, &old);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
-  if (rc == 0) AddChild(pid);
+  if (rc == 0) AddChild(os::Child{pid, 0});
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -55,7 +55,7 @@ bool Succeeded(pid_t pid) {
   pid_t got;
   while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  RemoveChild(pid);
+  RemoveChild(os::Child{pid, 0});
   return got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -63,7 +63,7 @@ bool Ended(pid_t pid, bool& ok) {
   int status = 0;
   const pid_t got = ::waitpid(pid, &status, WNOHANG);
   if (got == 0) return false;
-  RemoveChild(pid);
+  RemoveChild(os::Child{pid, 0});
   ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return true;
 }
@@ -88,7 +88,7 @@ pid_t Fork(void (*report)(const std::string& message, const std::string& detail)
     ::_exit(0);
   }
   const int saved = errno;
-  if (pid > 0) AddChild(pid, SIGTERM);
+  if (pid > 0) AddChild(os::Child{pid, 0}, true);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) Fail(std::string("cannot start a process: ") + std::strerror(saved));
   return pid;

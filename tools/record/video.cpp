@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "os/process.h"
 #include "hosts/picture/colours.h"
 #include "hosts/picture/layout.h"
 
@@ -235,24 +236,7 @@ bool KnownVideoExtension(const std::string& path) { return FormatFor(path) != nu
 
 std::string FindOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
-  if (!path) return "";
-  std::string dirs = path;
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t colon = dirs.find(':', start);
-    if (colon == std::string::npos) colon = dirs.size();
-    // An empty entry is the current folder. (Made in one expression: GCC 12
-    // warns falsely of an overlap when "." is assigned over the substring.)
-    const std::string dir = colon > start ? dirs.substr(start, colon - start) : std::string(".");
-    const std::string candidate = dir + "/" + program;
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = colon + 1;
-  }
-  return "";
+  return path ? os::FindOnPath(program, path) : "";
 }
 
 void ArgbToYuv(const uint32_t* argb, std::size_t count, uint8_t* y, uint8_t* cb, uint8_t* cr) {

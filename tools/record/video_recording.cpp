@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 
+#include "os/files.h"
+#include "os/process.h"
 #include "outputs.h"
 #include "processes.h"
 #include "pc/host.h"
@@ -79,7 +82,12 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   choice_ = ChoiceFor(*format_, choice);
   const bool animation = !format_->animation.empty();
   ffmpeg_ = FindOnPath("ffmpeg");
-  if (ffmpeg_.empty()) Fail("--video needs ffmpeg, and there is no ffmpeg on PATH");
+  // Else one beside the recorder, where a user may put a copy of their own.
+  const std::string self = os::ProgramPath();
+  const std::string beside =
+      (std::filesystem::path(self).parent_path() / os::ProgramFileName("ffmpeg")).generic_string();
+  if (ffmpeg_.empty() && !self.empty() && os::Runnable(beside)) ffmpeg_ = beside;
+  if (ffmpeg_.empty()) Fail("--video needs ffmpeg, and there is no ffmpeg on PATH or beside dramor-record");
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;

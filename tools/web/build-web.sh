@@ -36,8 +36,7 @@ mkdir -p "$out"
 
 # ---- libopenmpt ------------------------------------------------------------
 # The source of the version the native build links (its Debian patches
-# applied), fetched with apt through a private configuration: a deb-src entry
-# of our own, in our own state folder, so the system's lists stay untouched.
+# applied), fetched by tools/apt-source.sh.
 # Compiled once per machine: the library and its headers are kept in a cache
 # outside the tree (DRAMOR_WEB_CACHE, default ~/.cache/dramor), named after
 # its version, the compiler's and the flags, so that a fresh clone copies
@@ -55,23 +54,7 @@ if [ ! -f "$cached/libopenmpt.a" ]; then
   work="$(mktemp -d "$cache/.libopenmpt-XXXXXX")"
   trap 'rm -rf "$work"' EXIT
   echo "build-web.sh: fetching libopenmpt $version source" >&2
-  apt_dir="$work/apt"
-  mkdir -p "$apt_dir"/{lists/partial,cache/archives/partial,parts} "$work/src"
-  suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt_dir/sources.list"
-  cat >"$apt_dir/apt.conf" <<EOF
-Dir::Etc::sourcelist "$apt_dir/sources.list";
-Dir::Etc::sourceparts "$apt_dir/parts";
-Dir::State::Lists "$apt_dir/lists";
-Dir::Cache "$apt_dir/cache";
-Dir::Cache::pkgcache "";
-Dir::Cache::srcpkgcache "";
-APT::Sandbox::User "root";
-EOF
-  export APT_CONFIG="$apt_dir/apt.conf"
-  apt-get -qq update >&2
-  (cd "$work/src" && apt-get -qq source "libopenmpt=$version" >&2)
-  unset APT_CONFIG
+  "$top/tools/apt-source.sh" "$work/src" "libopenmpt=$version"
   src="$(echo "$work"/src/libopenmpt-*/)"
   # The library's own source list, as its Makefile.am gives it to automake
   # (its configure script cannot cross-compile with em++).

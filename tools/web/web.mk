@@ -24,6 +24,9 @@ SOURCES := $(addprefix $(TOP)/src/,\
   scenes/time_of_day.cpp \
   scenes/title_sequence.cpp \
   show/sequence.cpp \
+  os/posix_console.cpp \
+  os/posix_files.cpp \
+  os/posix_signals.cpp \
   pc/files.cpp \
   pc/keyboard.cpp \
   pc/machine.cpp \

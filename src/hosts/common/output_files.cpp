@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/files.h"
+
 namespace hostcommon {
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
+  // The system's file identity (device and inode; on Windows the volume and
+  // the file's index, where the C library's st_ino is 0 for every file).
+  const auto ia = os::IdentityOf(a), ib = os::IdentityOf(b);
+  if (ia && ib) return *ia == *ib;
   namespace fs = std::filesystem;
   std::error_code ea, eb;
   const fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea);

@@ -1,36 +1,17 @@
 #include "hosts/common/recorder_hint.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "os/files.h"
+#include "os/process.h"
 
 namespace hostcommon {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kRecorder = "dramor-record";
-
-bool Runnable(const fs::path& file) {
-  std::error_code ec;
-  return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
-}
-
-// The file that running `name` from a shell would start; empty for none.
-fs::path FoundOnPath(const std::string& path, const char* name) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = path.find(':', start);
-    const std::string dir =
-        path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    // An empty entry is the current folder, as the shell reads it.
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-    if (Runnable(candidate)) return candidate;
-    if (colon == std::string::npos) return {};
-    start = colon + 1;
-  }
-}
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -40,9 +21,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 std::string RecorderCommand(const std::string& program_dir, const std::string& cwd, const std::string& path) {
-  const fs::path beside = fs::path(program_dir) / kRecorder;
-  const fs::path on_path = FoundOnPath(path, kRecorder);
-  if (!Runnable(beside) || (!on_path.empty() && SameFile(on_path, beside))) return kRecorder;
+  const fs::path beside = fs::path(program_dir) / os::ProgramFileName(kRecorder);
+  const fs::path on_path = os::FindOnPath(kRecorder, path);
+  if (!os::Runnable(beside.string()) || (!on_path.empty() && SameFile(on_path, beside))) return kRecorder;
   const fs::path relative = beside.lexically_relative(cwd);
   if (!relative.empty() && *relative.begin() != "..") {
     // "./" so that the shell does not look it up on the PATH.
@@ -58,7 +39,7 @@ namespace {
 // the system does not tell the first two.
 bool RunningPlaces(std::string& program_dir, std::string& cwd, std::string& path) {
   std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path program = os::ProgramPath();
   const fs::path current = fs::current_path(ec);
   const char* p = std::getenv("PATH");
   path = p ? p : "";
@@ -78,7 +59,7 @@ std::string RecorderCommand() {
 std::string RecorderHint(const std::string& program_dir, const std::string& cwd, const std::string& path,
                          const std::string& words) {
   return "record the show instead: " + RecorderCommand(program_dir, cwd, path) + " --video FILE " + words +
-         (FoundOnPath(path, "ffmpeg").empty() ? " (the video needs ffmpeg)" : "");
+         (os::FindOnPath("ffmpeg", path).empty() ? " (the video needs ffmpeg)" : "");
 }
 
 std::string RecorderHint(const std::string& words) {

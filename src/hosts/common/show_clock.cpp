@@ -1,8 +1,5 @@
 #include "hosts/common/show_clock.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <chrono>
 
 #include "hosts/common/monotonic.h"
@@ -27,7 +24,7 @@ int64_t ShowClock::Now() const {
   return at - start_ - paused_total_;
 }
 
-bool ShowClock::WaitUntil(int64_t t, int wake_fd) {
+bool ShowClock::WaitUntil(int64_t t, os::Event* wake) {
   for (;;) {
     int64_t deadline = 0;
     uint64_t pauses = 0;
@@ -47,15 +44,13 @@ bool ShowClock::WaitUntil(int64_t t, int wake_fd) {
       pauses = pauses_;
     }
     if (resumed && listener_) listener_(false);
-    if (wake_fd >= 0) {
-      if (PollUntil(wake_fd, deadline)) return true;
+    if (wake != nullptr) {
+      if (wake->WaitUntil(deadline)) return true;
     } else if (MonotonicNs() < deadline) {
       // A deadline already passed (the wait that ends a retrace just
       // passed, at every retrace) costs a clock read, not a system call:
       // the kernel's sleep costs microseconds even when it returns at once.
-      const timespec at = ToTimespec(deadline);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-      }
+      os::SleepUntil(deadline);
     }
     std::lock_guard lock(mutex_);
     // A pause that began while it slept holds the show here too.

@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 
+#include "os/wait.h"
+
 namespace hostcommon {
 
 class ShowClock {
@@ -19,9 +21,9 @@ class ShowClock {
   // Nanoseconds of the show's time; stands still while paused.
   int64_t Now() const;
   // Blocks until the show's clock reads t; a pause on the way lengthens the
-  // wait by the pause. With a descriptor (wake_fd >= 0), returns true as soon
-  // as it is readable, which may be before t.
-  bool WaitUntil(int64_t t, int wake_fd = -1);
+  // wait by the pause. With an event, returns true as soon as it is set,
+  // which may be before t.
+  bool WaitUntil(int64_t t, os::Event* wake = nullptr);
 
   // Pauses, or goes on after a pause; returns whether it is paused now.
   bool TogglePause();

@@ -1,5 +1,6 @@
 #include "hosts/common/show_files.h"
 
+#include "os/files.h"
 #include "pc/host.h"
 
 namespace hostcommon {
@@ -7,7 +8,7 @@ namespace hostcommon {
 std::string ProgramFile(const std::string& program) {
   if (!program.empty()) return program;
   const std::string self = pc::ExecutablePath();
-  return self.empty() ? "/proc/self/exe" : self;
+  return self.empty() ? os::RunningProgramFile() : self;
 }
 
 std::vector<std::string> ShowFiles(const std::vector<std::string>& names, const std::string& program) {

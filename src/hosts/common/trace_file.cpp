@@ -1,7 +1,5 @@
 #include "hosts/common/trace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 
 #include "hosts/common/messages.h"
 #include "hosts/common/output_files.h"
+#include "os/files.h"
 
 namespace hostcommon {
 
@@ -24,17 +23,16 @@ void TraceFile::Open(const char* path, const std::vector<std::string>& inputs) {
     Refuse("is " + *input + ", a file the show reads");
     return;
   }
-  // O_NONBLOCK: a pipe without a reader fails (ENXIO) instead of holding the
-  // start, and a Ctrl+C, until one comes. A regular file ignores it.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // A pipe without a reader fails (ENXIO) instead of holding the start, and
+  // a Ctrl+C, until one comes. Binary: the recorder's bytes on every system.
+  const int fd = os::OpenForWriting(path, os::Create::kTruncate, 0666, /*wait_for_reader=*/false);
   if (fd < 0) {
     Refuse(errno == ENXIO ? std::string("is a pipe that no program reads")
                           : std::string("cannot be written (") + std::strerror(errno) + ")");
     return;
   }
   // Once open, a reader that is slow holds the show as a slow terminal
-  // would, rather than losing lines.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // would, rather than losing lines (the descriptor blocks again).
   fd_ = fd;
 }
 

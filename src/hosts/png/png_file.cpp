@@ -1,10 +1,11 @@
 #include "hosts/png/png_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+
+#include "os/files.h"
 
 namespace png {
 namespace {
@@ -62,7 +63,7 @@ std::vector<uint8_t> EncodeIndexed(const uint8_t* indices, int width, int height
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, bool exclusive) {
   if (bytes.empty()) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC), 0644);
+  const int fd = os::OpenForWriting(path, exclusive ? os::Create::kExclusive : os::Create::kTruncate, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {

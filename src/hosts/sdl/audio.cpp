@@ -4,8 +4,6 @@
 // opening and closing a device takes tens of milliseconds that the show must
 // not wait.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <time.h>
 
 #include <atomic>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "pc/host.h"
 #include "hosts/sdl/audio.h"
 #include "hosts/common/monotonic.h"
+#include "hosts/sdl/platform.h"
 #include "hosts/sdl/subsystems.h"
 
 namespace sdlhost {
@@ -52,29 +51,10 @@ void Fill(void*, Uint8* stream, int bytes) {
       static_cast<int64_t>(frames_pulled * hostcommon::kNsPerSecond / pc::kAudioRate) - (now - first_pull_ns);
   if (ahead > kMostAheadNs) {
     const int64_t wait = ahead - kMostAheadNs;
-    const timespec pause = hostcommon::ToTimespec(wait);
-    nanosleep(&pause, nullptr);
+    os::SleepUntil(hostcommon::MonotonicNs() + wait);
   }
   frames_pulled += frames;
   pc::PullAudio(reinterpret_cast<float*>(stream), frames);
-}
-
-// ALSA's library prints its own complaints (no card, an unknown PCM) on
-// standard error while SDL probes for a device; the show reports a missing
-// device in one line of its own. The library's error handler is process-wide
-// state of that library alone, so quieting it touches no descriptor that
-// another thread writes to. SDL loads the same library later and finds the
-// handler in place; without ALSA there is nothing to quiet.
-extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietAlsa() {
-  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (alsa == nullptr) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
-    set(&IgnoreAlsaError);
-  // Kept loaded for the rest of the run, so that the handler stays set.
 }
 
 // Each period wakes the audio thread, and each wake costs far more than the
@@ -95,7 +75,7 @@ int DeviceFrames() {
 }
 
 bool OpenDevice() {
-  QuietAlsa();
+  sdlhost::QuietSoundSystem();
   const std::lock_guard lock(sdlhost::Subsystems());
   // The audio subsystem starts only when a song needs it, so a show without
   // music never touches the sound system.

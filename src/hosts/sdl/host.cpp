@@ -1,16 +1,14 @@
 // The host functions of the real-time SDL host: a monotonic clock with
 // absolute sleeps that a pause holds, the window behind the video mode, and
 // the snapshots.
-#include <sys/eventfd.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "os/files.h"
+#include "os/wait.h"
 #include "pc/host.h"
 #include "hosts/sdl/clock.h"
 #include "hosts/sdl/main_loop.h"
@@ -28,22 +26,22 @@ int64_t start_time_of_day = 0;
 // DRAMOR_TRACE names a file for the event trace; written by the show's
 // thread only.
 hostcommon::TraceFile trace;
-// Written after each key goes down, so that a show asleep until its next
+// Set after each key goes down, so that a show asleep until its next
 // retrace wakes for the key; made before the show's thread starts.
-int key_wake = -1;
+os::Event* key_wake = nullptr;
 
 }  // namespace
 
 void StartClock() {
   hostcommon::TheShowClock().Start();
   start_time_of_day = hostcommon::LocalTimeOfDayNs();
-  key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  static os::Event the_key_wake;
+  key_wake = &the_key_wake;
   trace.Open(std::getenv("DRAMOR_TRACE"), hostcommon::ShowFiles(show::DataFiles()));
 }
 
 void WakeForKey() {
-  const uint64_t one = 1;
-  if (key_wake >= 0) (void)!::write(key_wake, &one, sizeof one);
+  if (key_wake != nullptr) key_wake->Set();
 }
 
 }  // namespace sdlhost
@@ -54,12 +52,7 @@ int64_t Now() { return hostcommon::TheShowClock().Now(); }
 
 void WaitUntil(int64_t t) { hostcommon::TheShowClock().WaitUntil(t); }
 
-void WaitUntilOrKey(int64_t t, int64_t) {
-  if (hostcommon::TheShowClock().WaitUntil(t, sdlhost::key_wake)) {
-    uint64_t count = 0;
-    (void)!::read(sdlhost::key_wake, &count, sizeof count);
-  }
-}
+void WaitUntilOrKey(int64_t t, int64_t) { hostcommon::TheShowClock().WaitUntil(t, sdlhost::key_wake); }
 
 void Retrace(uint64_t, const pc::Picture& picture) {
   if (picture.mode == pc::kGraphicsMode) sdlhost::PublishPicture(picture);
@@ -84,8 +77,7 @@ void TraceLine(std::string_view line) { sdlhost::trace.Line(line); }
 
 int64_t StartTimeOfDay() { return sdlhost::start_time_of_day; }
 
-// The kernel's link to the running executable reads as the file itself.
-std::string ProgramPath() { return "/proc/self/exe"; }
+std::string ProgramPath() { return os::RunningProgramFile(); }
 
 bool WriteText(std::string_view utf8) { return pc::terminal::Write(utf8); }
 // The clear wipes what was said so far: it is said again after the logo.

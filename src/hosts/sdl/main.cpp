@@ -21,6 +21,7 @@
 #include "hosts/common/show_clock.h"
 #include "hosts/common/signals.h"
 #include "hosts/common/terminal_choice.h"
+#include "os/console.h"
 
 int main(int argc, char** argv) {
   // First of all, so that a Ctrl+C at start is the show's request to end
@@ -64,5 +65,8 @@ int main(int argc, char** argv) {
   show.join();
   hostcommon::RepeatMessages();
   SDL_Quit();
+  // Started from the desktop, the program's console closes with it: the
+  // exit logo and any message stay until a key is pressed.
+  os::WaitForKeyOnOwnConsole("\nPress any key to close this window.");
   return code;
 }

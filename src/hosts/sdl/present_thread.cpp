@@ -1,9 +1,6 @@
 #include "hosts/sdl/present_thread.h"
 
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -24,7 +21,6 @@ void SaveScreenshotOfNewest(Window& window, hostcommon::SnapshotMailbox& mailbox
 
 PresentThread::PresentThread(Window& window, hostcommon::SnapshotMailbox& mailbox, int refresh_hz)
     : window_(window), mailbox_(mailbox), period_(hostcommon::FramePacer::PeriodOf(refresh_hz)) {
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] {
     // Named for top -H and profilers, beside "show".
     pthread_setname_np(pthread_self(), "present");
@@ -35,13 +31,11 @@ PresentThread::PresentThread(Window& window, hostcommon::SnapshotMailbox& mailbo
 PresentThread::~PresentThread() {
   Ask(kStop);
   thread_.join();
-  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 void PresentThread::Ask(unsigned request) {
   requests_.fetch_or(request);
-  const uint64_t one = 1;
-  (void)!::write(wake_fd_, &one, sizeof one);
+  wake_.Set();
 }
 
 void PresentThread::SnapshotPublished() {
@@ -49,23 +43,11 @@ void PresentThread::SnapshotPublished() {
   // sees this snapshot there, or this sees it asleep and wakes it.
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (awake_.exchange(true)) return;
-  const uint64_t one = 1;
-  (void)!::write(wake_fd_, &one, sizeof one);
+  wake_.Set();
 }
 
-void PresentThread::Sleep(int64_t deadline) {
-  if (deadline < 0) {
-    pollfd fd{wake_fd_, POLLIN, 0};
-    while (::poll(&fd, 1, -1) < 0) {
-    }
-  } else if (!hostcommon::PollUntil(wake_fd_, deadline)) {
-    // No frame comes before its time. Reached, the descriptor is left as it
-    // is: a read would only fail, one system call a frame for nothing.
-    return;
-  }
-  uint64_t count = 0;
-  (void)!::read(wake_fd_, &count, sizeof count);
-}
+// No frame comes before its time.
+void PresentThread::Sleep(int64_t deadline) { wake_.WaitUntil(deadline); }
 
 void PresentThread::Run() {
   hostcommon::FramePacer pacer(period_);

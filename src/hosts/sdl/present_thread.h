@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "hosts/common/snapshot_mailbox.h"
+#include "os/wait.h"
 #include "hosts/sdl/window.h"
 
 namespace sdlhost {
@@ -49,7 +50,7 @@ class PresentThread {
   Window& window_;
   hostcommon::SnapshotMailbox& mailbox_;
   const int64_t period_;
-  int wake_fd_ = -1;
+  os::Event wake_;
   std::atomic<unsigned> requests_{0};
   // Set while the thread will look at the mailbox without being woken.
   std::atomic<bool> awake_{true};

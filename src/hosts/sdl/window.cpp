@@ -1,7 +1,5 @@
 #include "hosts/sdl/window.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +8,7 @@
 #include "hosts/sdl/surface_presenter.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/common/settings.h"
-#include "hosts/sdl/xshm_presenter.h"
+#include "hosts/sdl/platform.h"
 
 namespace sdlhost {
 namespace {
@@ -38,11 +36,6 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   }
   return nullptr;
 }
-
-// No render node and no NVIDIA device: whatever OpenGL there is runs on the
-// CPU, and starting it (compiling its shaders) only to drop it costs a
-// noticeable part of a second.
-bool MayHaveGpu() { return ::access("/dev/dri", F_OK) == 0 || ::access("/dev/nvidiactl", F_OK) == 0; }
 
 // A renderer that draws on the CPU anyway: SDL's own, or OpenGL through a
 // software rasteriser, which costs far more than scaling by hand.
@@ -75,7 +68,7 @@ std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, std::string& erro
   // X shared memory from a thread and a connection of its own; where the
   // display has none (a remote one) or SDL's driver is not x11, the window's
   // own surface. Not one more renderer behind either.
-  if (auto xshm = XshmPresenter::Create(window)) return xshm;
+  if (auto xshm = CreateSharedMemoryPresenter(window)) return xshm;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
   return std::make_unique<SurfacePresenter>(window);
@@ -86,13 +79,13 @@ std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, std::string& erro
 bool Window::Open(std::string& error) {
   // Only a display the user has (or a video driver named on purpose): never
   // a silent fall-back to an off-screen or console driver.
-  if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+  if (!SystemHasDisplay() && !Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     error = NoDisplay("DISPLAY is not set");
     return false;
   }
   // With only an X display named, only X is tried: no Wayland or console
   // probes (and their complaints on standard error) before it.
-  const bool x_only = !Set("SDL_VIDEODRIVER") && !Set("WAYLAND_DISPLAY");
+  const bool x_only = !SystemHasDisplay() && !Set("SDL_VIDEODRIVER") && !Set("WAYLAND_DISPLAY");
   if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = NoDisplay(x_only ? CannotReachDisplay() : std::string(SDL_GetError()));
@@ -102,7 +95,7 @@ bool Window::Open(std::string& error) {
   // SDL goes on to its off-screen driver when no display answers: that
   // window would be seen by nobody.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!Set("SDL_VIDEODRIVER") && driver != nullptr &&
+  if (!SystemHasDisplay() && !Set("SDL_VIDEODRIVER") && driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     error = NoDisplay(Set("DISPLAY") ? CannotReachDisplay() : std::string("no display answers"));
     Close();

@@ -1,7 +1,6 @@
 // The emulated PC's ten sound operations over the one engine. A failure
 // never stops the show: the operation answers a nonzero status and says what
 // failed in one line on standard error, and the show goes on without music.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "os/files.h"
 #include "pc/files.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -44,7 +44,7 @@ void Complain(const std::string& what) {
 // The whole driver file, or nothing when it cannot be read or is too large.
 std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
   // Without blocking: a named pipe is refused below, not waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = os::OpenForReading(path);
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::optional<std::vector<uint8_t>> bytes;
@@ -84,8 +84,8 @@ std::string ReadAt(int fd, int64_t offset, int64_t length, std::vector<uint8_t>&
   // In pieces, so that a slow file system lets the program end meanwhile.
   constexpr std::size_t kPiece = 1 << 20;
   while (got < bytes.size() && !cancelled) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, std::min(kPiece, bytes.size() - got),
-                              static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    const int64_t n = os::ReadAt(fd, bytes.data() + got, std::min(kPiece, bytes.size() - got),
+                                 offset + static_cast<int64_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return "cannot be read";
     if (n == 0) break;
