@@ -76,12 +76,14 @@ TEST(WindowsWindow, ShowsTheRecordersFrameAndEscEndsTheCurveScroller) {
   std::filesystem::create_directory(dir + "/pictures");
   const std::string trace = dir + "/trace.txt";
   // Wine gives the program the environment as it is: the trace and the
-  // pictures folder are these files, found through Wine's drive of /.
+  // pictures folder are these files, found through Wine's drive of /. A Wine
+  // folder of its own (made at the first run): the other tests' Wine, which
+  // may still be running, has no display to open windows on.
   xtest::Child child;
   ASSERT_TRUE(
       child.Start("/usr/bin/wine", {program, "nosound"},
                   {"DISPLAY=" + x.Display(), "DRAMOR_TRACE=" + trace, "XDG_PICTURES_DIR=" + dir + "/pictures",
-                   "WINEPREFIX=" + build + "/wine", "WINEDEBUG=-all",
+                   "WINEPREFIX=" + build + "/wine-window", "WINEDEBUG=-all",
                    "WINEDLLOVERRIDES=mscoree,mshtml=", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                   dir + "/out.txt", dir + "/err.txt"));
 
@@ -120,13 +122,18 @@ TEST(WindowsWindow, ShowsTheRecordersFrameAndEscEndsTheCurveScroller) {
       << "too late for the hold";
   Press(x.Display(), "F12");
   const std::string said = "dramor: screenshot saved as ";
+  // Wine says its own lines first when it makes its folder.
   std::string err;
-  for (int i = 0; i < 500 && err.find('\n') == std::string::npos; ++i) {
+  std::size_t said_at = std::string::npos;
+  for (int i = 0; i < 500; ++i) {
     err = StripCarriageReturns(ReadFile(dir + "/err.txt"));
-    if (err.find('\n') == std::string::npos) ::usleep(20000);
+    said_at = err.find(said);
+    if (said_at != std::string::npos && err.find('\n', said_at) != std::string::npos) break;
+    ::usleep(20000);
   }
-  ASSERT_EQ(err.rfind(said, 0), 0u) << err;
-  const std::string file = err.substr(said.size(), err.find('\n') - said.size());
+  ASSERT_NE(said_at, std::string::npos) << err;
+  const std::size_t end = err.find('\n', said_at);
+  const std::string file = err.substr(said_at + said.size(), end - said_at - said.size());
   testing_support::IndexedPng png;
   ASSERT_TRUE(testing_support::ReadIndexedPng(ReadFile(file), png)) << file;
   ASSERT_EQ(png.width, 320);
