@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "compose.h"
 #include "hosts/common/printable.h"
+#include "os/files.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ namespace {
 // where the build meant to install them.
 std::string ExamplesDir() {
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
+  const std::filesystem::path self = os::ProgramPath();
+  if (!self.empty()) {
     const std::filesystem::path beside = (self.parent_path() / DRAMOR_EXAMPLES_FROM_BIN).lexically_normal();
     if (std::filesystem::is_directory(beside, error)) return beside.string();
   }
