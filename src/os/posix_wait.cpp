@@ -28,6 +28,17 @@ void SleepUntil(int64_t deadline) {
   }
 }
 
+bool WaitReadable(int fd, int64_t deadline) {
+  // ppoll's timeout is relative, and a relative sleep never ends early, so
+  // the deadline is never passed too soon.
+  for (int64_t left; (left = deadline - MonotonicNs()) > 0;) {
+    pollfd wait{fd, POLLIN, 0};
+    const timespec d = ToTimespec(left);
+    if (ppoll(&wait, 1, &d, nullptr) > 0) return true;
+  }
+  return false;
+}
+
 Event::Event() { handle_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 Event::~Event() {
@@ -41,21 +52,15 @@ void Event::Set() {
 
 bool Event::WaitUntil(int64_t deadline) {
   const int fd = static_cast<int>(handle_);
-  pollfd wait{fd, POLLIN, 0};
   if (deadline < 0) {
+    pollfd wait{fd, POLLIN, 0};
     while (::poll(&wait, 1, -1) < 0) {
     }
-  } else {
-    // ppoll's timeout is relative, and a relative sleep never ends early,
-    // so the deadline is never passed too soon.
-    for (int64_t left;;) {
-      if ((left = deadline - MonotonicNs()) <= 0) return false;
-      const timespec d = ToTimespec(left);
-      if (ppoll(&wait, 1, &d, nullptr) > 0) break;
-    }
+  } else if (!WaitReadable(fd, deadline)) {
+    // Reached, the descriptor is left as it is: a read would only fail, one
+    // system call a wait for nothing.
+    return false;
   }
-  // Reached, the descriptor is left as it is: a read would only fail, one
-  // system call a wait for nothing.
   uint64_t count = 0;
   (void)!::read(fd, &count, sizeof count);
   return true;

@@ -14,6 +14,10 @@ int64_t MonotonicNs();
 // Sleeps until MonotonicNs() reaches `deadline`.
 void SleepUntil(int64_t deadline);
 
+// Sleeps until descriptor `fd` is readable (true) or MonotonicNs() reaches
+// `deadline` (false), never returning before either.
+bool WaitReadable(int fd, int64_t deadline);
+
 // Set by one thread, waited for by another; a set that comes before the
 // wait is kept for it.
 class Event {

@@ -2,6 +2,7 @@
 // timers wake on the system's tick (1 to 16 ms), which leaves a 70 Hz
 // retrace a millisecond or more late. winpthreads' clock_nanosleep with
 // TIMER_ABSTIME fails at once, which would leave the show never sleeping.
+#include <io.h>
 #include <windows.h>
 
 #include "os/wait.h"
@@ -82,6 +83,15 @@ void SleepUntil(int64_t deadline) {
     Arm(timer, left);
     ::WaitForSingleObject(timer, INFINITE);
   }
+}
+
+bool WaitReadable(int fd, int64_t deadline) {
+  // A console's or a pipe's handle is signalled while input waits in it.
+  const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  for (int64_t left; (left = deadline - MonotonicNs()) > 0;) {
+    if (::WaitForSingleObject(h, static_cast<DWORD>((left + 999999) / 1000000)) == WAIT_OBJECT_0) return true;
+  }
+  return false;
 }
 
 Event::Event() {

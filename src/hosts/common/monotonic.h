@@ -8,5 +8,7 @@ namespace hostcommon {
 
 using os::kNsPerSecond;
 using os::MonotonicNs;
+// Until `fd` is readable (true) or the deadline (false).
+inline bool PollUntil(int fd, int64_t deadline) { return os::WaitReadable(fd, deadline); }
 
 }  // namespace hostcommon

@@ -40,12 +40,7 @@ int64_t Now() { return hostcommon::TheShowClock().Now(); }
 
 void WaitUntil(int64_t t) { hostcommon::TheShowClock().WaitUntil(t); }
 
-void WaitUntilOrKey(int64_t t, int64_t) {
-  if (hostcommon::TheShowClock().WaitUntil(t, termhost::KeyWake())) {
-    uint64_t count = 0;
-    (void)!::read(termhost::KeyWake(), &count, sizeof count);
-  }
-}
+void WaitUntilOrKey(int64_t t, int64_t) { hostcommon::TheShowClock().WaitUntil(t, termhost::KeyWake()); }
 
 void Retrace(uint64_t, const pc::Picture& picture) {
   if (picture.mode == pc::kGraphicsMode) termhost::PublishPicture(picture);

@@ -39,7 +39,7 @@ bool publishing = false;
 // handler: write(2) on an eventfd is async-signal-safe).
 const int loop_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 // Wakes the show's thread after a key went down.
-const int key_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+os::Event key_wake;
 volatile sig_atomic_t resized = 0;
 
 // Synchronized output (DEC mode 2026): the terminal shows what comes between
@@ -200,7 +200,7 @@ class Keys {
           } else {
             hold_.Press(e.make, e.character, now);
           }
-          Wake(key_wake);
+          key_wake.Set();
           break;
         case KeyEvent::kRelease: pc::KeyUp(e.make); break;
         case KeyEvent::kEnd:
@@ -248,7 +248,7 @@ void ShowEnded(int code) {
   Wake(loop_wake);
 }
 
-int KeyWake() { return key_wake; }
+os::Event* KeyWake() { return &key_wake; }
 
 void TerminalResizedFromSignal() {
   resized = 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "os/wait.h"
 #include "pc/host.h"
 #include "hosts/terminal/cell_writer.h"
 
@@ -21,8 +22,8 @@ void PictureMode(bool on);
 void PublishPicture(const pc::Picture& picture);
 // The show has ended with this exit code.
 void ShowEnded(int code);
-// Woken when a key went down; the show's thread sleeps on it in a wait.
-int KeyWake();
+// Set when a key went down; the show's thread sleeps on it in a wait.
+os::Event* KeyWake();
 
 // ---- Main thread ---------------------------------------------------------
 struct LoopOptions {
