@@ -134,20 +134,18 @@ leftovers="$(find windows -name '.dramor-record-*' | wc -l)"
   fail "the trace to a UTF-8 path is not native/nosound.trace: $(ls windows | tr '\n' ' ')"
 
 # ---- --video under Wine ------------------------------------------------------
-# A stand-in ffmpeg.exe beside the recorder (the folder the recorder looks
-# in after the PATH), built here: it runs the system's ffmpeg. The show is
-# ended by Esc after a second and a half, so that the picture stream stays small.
+# The Windows build makes no video yet (its parts are processes forked from
+# the recorder): --video is refused at once, in one line with exit code 1,
+# and leaves nothing behind, not even the trace asked for beside it.
 mkdir -p video
-cp "$dist/dramor-record.exe" "$dist/dramor.exe" "$dist"/*.dat "$dist"/*.das "$dist"/*.GDM "$dist"/*.MSE "$dist"/*.mse video/
-x86_64-w64-mingw32-gcc-posix -O2 -o video/ffmpeg.exe "$here/ffmpeg_under_wine.c"
-video_args=(--quiet --keys 1500:esc --video show.mp4 --video-size 320x240 sb16)
-(cd video && wine ./dramor-record.exe "${video_args[@]}" >/dev/null 2>video.err) || fail "--video: $(cat video/video.err)"
-(cd native && "${native[@]}" "${video_args[@]}" >/dev/null)
-for who in video native; do
-  ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$who/show.mp4" >"$who/streams" 2>&1 || true
-done
-cmp -s video/streams native/streams || fail "--video wrote streams $(cat video/streams | tr '\n' ' '), natively $(cat native/streams | tr '\n' ' ')"
-echo "--video under Wine: $(cat video/streams | tr '\n' ' ')($(stat -c %s video/show.mp4) bytes)"
+code=0
+(cd video && "${windows[@]}" --quiet --trace video.trace --video show.mp4 sb16 >video.out 2>video.raw-err) || code=$?
+tr -d '\r' <video/video.raw-err >video/video.err
+[ "$code" = 1 ] || fail "--video: exit $code, not 1"
+[ "$(cat video/video.err)" = "dramor-record: --video is not available in the Windows build yet" ] ||
+  fail "--video said: $(cat video/video.err)"
+[ -z "$(ls -A video | grep -vx 'video.out\|video.raw-err\|video.err')" ] || fail "--video left: $(ls -A video | tr '\n' ' ')"
+echo "--video under Wine: refused, exit $code: $(cat video/video.err)"
 
 # ---- the packer and the composer under Wine --------------------------------
 # In place: the packed copy replaces the program it was made from.

@@ -74,6 +74,8 @@ std::string Seconds(uint64_t frames, int fps) {
 
 }  // namespace
 
+void CheckVideoAvailable() {}
+
 void VideoRecording::Start(const std::string& path, const VideoChoice& choice, int jobs,
                            vhost::Options& options) {
   path_ = path;

@@ -19,6 +19,10 @@
 
 namespace record {
 
+// Ends the recorder through Fail, before any output is opened, where this
+// build makes no video.
+void CheckVideoAvailable();
+
 class VideoRecording {
  public:
   // Before the show: finds ffmpeg, tries the container and codecs of the
