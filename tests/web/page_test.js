@@ -406,7 +406,8 @@ async function main() {
     // none, so the beat falls on other frames there. Its samples must equal
     // the recorder's retrace of the same frame (or one beside it) but for
     // the boxes that beat (89 boxes of 1 x 1 to 4 x 4 pixels): up to 2081
-    // differing pixels of 64000 seen, 2500 allowed.
+    // differing pixels of 64000 seen; allowed, what the boxes can change at
+    // most (each box of 4 x 4 in two places: 89 * 16 * 2 = 2848).
     // Every other scene's samples must equal a recorder retrace exactly.
     const differing = (a, b) => {
       let d = 0;
@@ -416,7 +417,7 @@ async function main() {
     let matched = 0, curveWorst = 0;
     const misses = [], offsets = [];
     for (const s of samples) {
-      let n = null;
+      let n = null, why = '';
       if (s.scene === 'CurveScroller') {
         let best = Infinity;
         for (let d = -1; d <= 1 && s.recorderRetrace !== undefined; d++) {
@@ -426,11 +427,12 @@ async function main() {
           if (diff < best) { best = diff; n = m; }
         }
         curveWorst = Math.max(curveWorst, best);
-        if (best > 2500) n = null;
+        if (best > 89 * 16 * 2) n = null;
+        if (n === null) why = ' (' + (s.recorderRetrace === undefined ? 'no recorder retrace' : best + ' pixels differ') + ')';
       } else {
         n = matchesRecorder(frames[0], s, near) ?? matchesRecorder(frames[1], s, near);
       }
-      if (n !== null) { matched++; offsets.push(s.n - n); } else misses.push(s.scene + ' ' + s.n);
+      if (n !== null) { matched++; offsets.push(s.n - n); } else misses.push(s.scene + ' ' + s.n + why);
     }
     figures.sample_lag_retraces = offsets.join(',');
     figures.curve_scroller_most_differing_pixels = curveWorst;
