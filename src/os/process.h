@@ -1,4 +1,5 @@
-// Child processes with pipes (the recorder's encoder).
+// The recorder's child processes as its interruption stops them, and
+// finding a program on the PATH.
 #pragma once
 
 #include <cstddef>
@@ -8,25 +9,11 @@
 
 namespace os {
 
-// A pipe: fds[0] reads, fds[1] writes, neither inherited; the writer's
-// buffer asked for `buffer_bytes` where the system allows it. False with
-// errno set.
-bool MakePipe(int fds[2], std::size_t buffer_bytes);
-
-// The process started; `id` is 0 for none.
+// A child process the recorder started; `id` is 0 for none.
 struct Child {
   intptr_t id = 0;
   intptr_t handle = 0;  // Windows' process handle
 };
-
-// Starts argv[0] (a path) with argv, its standard input from `stdin_fd` (the
-// null device for -1), its standard output and error the program's own, in
-// a process group of its own (a Ctrl+C in the terminal goes to the program,
-// which stops the child itself). On failure `id` is 0 and `error` says why.
-Child Spawn(const std::vector<std::string>& argv, int stdin_fd, std::string& error);
-
-// Waits for the child's end: its exit code, or 128 + the signal that killed it.
-int WaitFor(Child& child);
 
 // Kills the child at once and waits for it (async-signal-safe on POSIX).
 void Kill(Child& child);
