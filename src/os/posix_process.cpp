@@ -34,6 +34,10 @@ void Reap(Child& child) {
   child.id = 0;
 }
 
+void TieToThisProcess(const Child&) {}
+
+void StopDescendants() {}
+
 std::string ProgramFileName(const std::string& name) { return name; }
 
 char PathListSeparator() { return ':'; }

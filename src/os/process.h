@@ -25,6 +25,17 @@ void Stop(const Child& child, bool gently);
 // on POSIX).
 void Reap(Child& child);
 
+// Ties a child just started (and not yet running) to this program: on
+// Windows, which has no parent-death signal, it and every process it starts
+// then end when this program ends, however that comes, or at
+// StopDescendants. Nothing elsewhere.
+void TieToThisProcess(const Child& child);
+// Ends every process tied to this program and still running (the children
+// of its children too) and waits, a moment at most, for them to be gone, so
+// that the files they had open can be removed. Nothing on POSIX, where it is
+// async-signal-safe.
+void StopDescendants();
+
 // The name of a program's file ("ffmpeg" is "ffmpeg.exe" on Windows).
 std::string ProgramFileName(const std::string& name);
 // The separator of the PATH's entries.

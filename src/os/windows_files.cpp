@@ -64,10 +64,23 @@ int CreateUnique(std::string& name_template, std::size_t suffix_length, unsigned
       name_template[i] = kLetters[v % 36];
       v /= 36;
     }
-    const int fd = ::_open(name_template.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                           (mode & 0200) ? _S_IREAD | _S_IWRITE : _S_IREAD);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    // Open to deletion by name: a temporary removed while it is still open
+    // (a failure that ends the program mid-write) is gone as the program
+    // ends, instead of staying behind under its odd name.
+    const HANDLE h =
+        ::CreateFileA(name_template.c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      errno = ErrnoOf(::GetLastError());
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    if (fd < 0) ::CloseHandle(h);
+    return fd;
   }
+  errno = EEXIST;
   return -1;
 }
 

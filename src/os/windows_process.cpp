@@ -9,6 +9,41 @@
 
 namespace os {
 
+namespace {
+
+// Every child tied to this program is in this job, which ends them all when
+// its last handle (this program's) closes; what they start joins it too.
+HANDLE job = nullptr;
+
+}  // namespace
+
+void TieToThisProcess(const Child& child) {
+  if (child.id == 0) return;
+  if (job == nullptr) {
+    job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  // Where this program is itself in a job that takes no other, the child
+  // stays in that one; it still ends when stopped one by one.
+  ::AssignProcessToJobObject(job, reinterpret_cast<HANDLE>(child.handle));
+}
+
+void StopDescendants() {
+  if (job == nullptr) return;
+  ::TerminateJobObject(job, 1);
+  for (int wait = 0; wait < 100; ++wait) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                     nullptr) ||
+        accounting.ActiveProcesses == 0)
+      return;
+    ::Sleep(10);
+  }
+}
+
 void Kill(Child& child) {
   if (child.id == 0) return;
   const HANDLE process = reinterpret_cast<HANDLE>(child.handle);

@@ -4,8 +4,8 @@
 # tests/windows/run.sh BUILD OUT recorder: holds them, run under Wine, to the
 # native build BUILD: the recorder's trace, music, frames, standard output
 # and exit code for every card word, byte for byte; an output replaced and a
-# run repeated onto its own outputs; the programs' imported DLLs and the
-# zip's contents. Exit code 77 (skipped) where mingw-w64, Wine or zip is
+# run repeated onto its own outputs; --video with a stand-in ffmpeg.exe;
+# the programs' imported DLLs and the zip's contents. Exit code 77 (skipped) where mingw-w64, Wine or zip is
 # missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,12 +14,13 @@ build="$1"
 out="$2"
 what="$3"
 skip() {
-  echo "SKIPPED: $1; the Windows test needs g++-mingw-w64-x86-64-posix, wine, wine64 and zip (tools/packages-tests.txt)"
+  echo "SKIPPED: $1; the Windows test needs g++-mingw-w64-x86-64-posix, wine, wine64, zip and ffmpeg (tools/packages-tests.txt)"
   exit 77
 }
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || skip "mingw-w64 is missing"
 command -v wine >/dev/null || skip "wine is missing"
 command -v zip >/dev/null || skip "zip is missing"
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || skip "ffmpeg is missing"
 
 win="${DRAMOR_WIN_BUILD:-$top/build-windows}"
 if [ "$what" = build ]; then
@@ -126,6 +127,18 @@ for f in sb16.trace sb16.wav sb16.frames; do same "repeated sb16" "$f"; done
 leftovers="$(find windows -name '.dramor-record-*' | wc -l)"
 [ "$leftovers" -eq 0 ] || fail "$leftovers temporaries left behind"
 
+# A run that fails once the show is over (a frame asked for beyond its
+# end): exit code 1, the user's file kept, and the trace and music, still
+# open as it fails, not left behind under their temporary names.
+mkdir -p failing
+echo "the user's" >failing/kept.trace
+code=0
+(cd failing && "${windows[@]}" --quiet --trace kept.trace --wav new.wav --frames 999999 --frames-dir f nosound \
+  >/dev/null 2>failing.err) || code=$?
+[ "$code" = 1 ] || fail "frames beyond the end: exit $code, not 1"
+[ "$(ls -A failing | tr '\n' ' ')" = "f failing.err kept.trace " ] || fail "a failed run left: $(ls -A failing | tr '\n' ' ')"
+[ "$(cat failing/kept.trace)" = "the user's" ] || fail "a failed run replaced the user's kept.trace"
+
 # A path outside the ANSI code page reaches the file system whole (Wine
 # names Unix files in UTF-8 only in a UTF-8 locale).
 (cd windows && LANG=C.UTF-8 "${windows[@]}" --quiet --trace "spår-ö.trace" nosound >/dev/null 2>&1) ||
@@ -134,18 +147,49 @@ leftovers="$(find windows -name '.dramor-record-*' | wc -l)"
   fail "the trace to a UTF-8 path is not native/nosound.trace: $(ls windows | tr '\n' ' ')"
 
 # ---- --video under Wine ------------------------------------------------------
-# The Windows build makes no video yet (its parts are processes forked from
-# the recorder): --video is refused at once, in one line with exit code 1,
-# and leaves nothing behind, not even the trace asked for beside it.
+# A stand-in ffmpeg.exe beside the recorder (the folder the recorder looks
+# in after the PATH), built here: it runs the system's ffmpeg. The show is
+# ended by Esc after a second and a half, so that the streams stay small.
 mkdir -p video
+cp "$dist/dramor-record.exe" "$dist/dramor.exe" "$dist"/*.dat "$dist"/*.das "$dist"/*.GDM "$dist"/*.MSE "$dist"/*.mse video/
+x86_64-w64-mingw32-gcc-posix -O2 -o video/ffmpeg.exe "$here/ffmpeg_under_wine.c"
+windows_video=(wine ./dramor-record.exe --quiet --keys 1500:esc)
+native_video=("${native[@]}" --quiet --keys 1500:esc)
+streams() {
+  ffprobe -v error -show_entries stream=codec_name,width,height,nb_frames,duration -of csv=p=0 "$1" 2>&1 | tr '\n' ' '
+}
+# The default container and codecs: the same streams as the native video's.
+(cd video && "${windows_video[@]}" --video show.mp4 --video-size 320x240 sb16 >/dev/null 2>video.err) ||
+  fail "--video: $(cat video/video.err)"
+(cd native && "${native_video[@]}" --video show.mp4 --video-size 320x240 sb16 >/dev/null)
+[ "$(streams video/show.mp4)" = "$(streams native/show.mp4)" ] ||
+  fail "--video wrote streams $(streams video/show.mp4), natively $(streams native/show.mp4)"
+echo "--video under Wine: $(streams video/show.mp4)($(stat -c %s video/show.mp4) bytes)"
+# Lossless, in parts made by three workers at once: every picture and the
+# music decode to the native video's.
+decoded() {
+  ffmpeg -v error -i "$1" -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6 | md5sum | cut -c1-32
+  ffmpeg -v error -i "$1" -map 0:a -f md5 -
+}
+(cd video && "${windows_video[@]}" --jobs 3 --video-lossless --video lossless.mkv sb16 >/dev/null 2>video.err) ||
+  fail "--video-lossless: $(cat video/video.err)"
+(cd native && "${native_video[@]}" --video-lossless --video lossless.mkv sb16 >/dev/null)
+[ "$(decoded video/lossless.mkv)" = "$(decoded native/lossless.mkv)" ] ||
+  fail "the lossless video under Wine decodes otherwise than the native one"
+# A part's encoder that fails: its message and the recorder's, exit code 1,
+# and nothing left but the user's own file.
+echo "the user's" >video/failed.mp4
 code=0
-(cd video && "${windows[@]}" --quiet --trace video.trace --video show.mp4 sb16 >video.out 2>video.raw-err) || code=$?
-tr -d '\r' <video/video.raw-err >video/video.err
-[ "$code" = 1 ] || fail "--video: exit $code, not 1"
-[ "$(cat video/video.err)" = "dramor-record: --video is not available in the Windows build yet" ] ||
-  fail "--video said: $(cat video/video.err)"
-[ -z "$(ls -A video | grep -vx 'video.out\|video.raw-err\|video.err')" ] || fail "--video left: $(ls -A video | tr '\n' ' ')"
-echo "--video under Wine: refused, exit $code: $(cat video/video.err)"
+(cd video && FFMPEG_STAND_IN_FAILS=nut "${windows_video[@]}" --video failed.mp4 sb16 >/dev/null 2>failed.raw-err) ||
+  code=$?
+tr -d '\r' <video/failed.raw-err >video/failed.err
+[ "$code" = 1 ] || fail "a failing encoder: exit $code, not 1"
+[ "$(cat video/failed.err)" = "ffmpeg stand-in: told to fail at nut
+dramor-record: ffmpeg could not encode the pictures for failed.mp4 (its message is above)" ] ||
+  fail "a failing encoder: $(cat video/failed.err)"
+[ "$(cat video/failed.mp4)" = "the user's" ] || fail "a failing encoder: the user's failed.mp4 is gone"
+left="$(cd video && ls -A | grep -E '^\.dramor-record-|^ffmpeg-stand-in-' | tr '\n' ' ' || true)"
+[ -z "$left" ] || fail "--video left: $left"
 
 # ---- the packer and the composer under Wine --------------------------------
 # In place: the packed copy replaces the program it was made from.

@@ -17,6 +17,15 @@ std::vector<uint8_t> RawFrame(const pc::Picture& picture) {
 
 void WavWriter::Open(const std::string& path, int rate) {
   out_.Open(path, /*allow_stdout=*/true);
+  Begin(rate);
+}
+
+void WavWriter::OpenPipe(int fd, const std::string& name, int rate) {
+  out_.Adopt(fd, name);
+  Begin(rate);
+}
+
+void WavWriter::Begin(int rate) {
   rate_ = rate;
   frames_ = 0;
   // Where the sizes cannot be filled in later, the streaming header says so.

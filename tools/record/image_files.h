@@ -23,6 +23,8 @@ std::vector<uint8_t> RawFrame(const pc::Picture& picture);
 class WavWriter {
  public:
   void Open(const std::string& path, int rate);
+  // To a pipe, which it now owns (OutputFile::Adopt).
+  void OpenPipe(int fd, const std::string& name, int rate);
   // The name a failure gives (OutputFile::NameInMessages).
   void NameInMessages(const std::string& name) { out_.NameInMessages(name); }
   void OnWriteFailure(std::function<void()> handler) { out_.OnWriteFailure(std::move(handler)); }
@@ -30,6 +32,7 @@ class WavWriter {
   void Close();  // fills in the header sizes and puts the file in place
 
  private:
+  void Begin(int rate);
   void WriteHeader(uint32_t data_bytes, uint32_t riff_bytes);
 
   OutputFile out_;

@@ -191,6 +191,7 @@ void ClearProgress() { progress.End(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (record::StartedAsWorker(argc, argv)) record::RunWorker();
   Request r;
   vhost::Options& options = r.options;
   const int first_word =
@@ -259,7 +260,6 @@ int main(int argc, char** argv) {
     Usage("--video-size, --video-lossless, --video-compatible, --video-fps, --from and --to go with --video");
   if (!r.video_path.empty() && !record::KnownVideoExtension(r.video_path))
     Usage("--video " + r.video_path + ": unknown extension (use " + record::VideoExtensions() + ")");
-  if (!r.video_path.empty()) record::CheckVideoAvailable();
   if (options.program.empty()) options.program = DefaultProgram();
 
   // Before the trace, WAV or frame files open: none may take a closed

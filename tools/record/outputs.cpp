@@ -36,8 +36,9 @@ void (*worker_report)(const std::string&, const std::string&) = nullptr;
 char interrupt_text[64] = {};
 volatile sig_atomic_t interrupt_text_size = 0;
 
-// Async-signal-safe: only os::Stop, os::Reap and unlink. Every process is
-// told first and then waited for, so that they stop together.
+// Async-signal-safe: only os::Stop, os::Reap, os::StopDescendants and
+// unlink. Every process is told first and then waited for, so that they
+// stop together.
 void StopChildrenAndRemoveTemporaries() {
   for (Child& c : children) {
     if (c.id != 0) os::Stop(os::Child{c.id, c.handle}, c.gently != 0);
@@ -48,6 +49,8 @@ void StopChildrenAndRemoveTemporaries() {
     os::Reap(child);
     c.id = 0;
   }
+  // The children's own children (a worker's encoder) too, before their files go.
+  os::StopDescendants();
   for (Slot& slot : slots) {
     if (slot.used) ::unlink(slot.path);
   }
@@ -90,11 +93,13 @@ void Fail(const std::string& message, const std::string& detail) {
   if (before_failure_message) before_failure_message();
   // Names the user gave are in the message, and may be in the encoder's
   // lines: none of their bytes reaches the terminal as a control.
+  // A Windows program's lines end in CR LF.
   for (std::size_t at = 0; at < detail.size();) {
     std::size_t end = detail.find('\n', at);
     if (end == std::string::npos) end = detail.size();
+    const std::size_t text_end = end > at && detail[end - 1] == '\r' ? end - 1 : end;
     std::fprintf(stderr, "%s\n",
-                 hostcommon::Printable(std::string_view(detail).substr(at, end - at)).c_str());
+                 hostcommon::Printable(std::string_view(detail).substr(at, text_end - at)).c_str());
     at = end + 1;
   }
   std::fprintf(stderr, "dramor-record: %s\n", hostcommon::Printable(message).c_str());
@@ -243,8 +248,15 @@ void OutputFile::Open(const std::string& path, bool allow_stdout) {
     if (!(file_ = std::fopen(path.c_str(), "wb"))) FailWriting(path);
     return;
   }
-  temporary_ = MakeTemporary(os::ReplacedFile(path), "");
-  if (temporary_.empty() || !(file_ = std::fopen(temporary_.c_str(), "wb"))) FailWriting(path);
+  // Written through the descriptor it was made with: opened again by name,
+  // Windows would not let it be removed while open.
+  const int fd = CreateTemporary(os::ReplacedFile(path), "", temporary_);
+  if (fd < 0 || !(file_ = ::fdopen(fd, "wb"))) FailWriting(path);
+}
+
+void OutputFile::Adopt(int fd, const std::string& name) {
+  path_ = name;
+  if (!(file_ = ::fdopen(fd, "wb"))) FailWriting(name);
 }
 
 void OutputFile::Write(const void* data, std::size_t bytes) {

@@ -71,6 +71,8 @@ void Remove(const std::string& temporary);
 class OutputFile {
  public:
   void Open(const std::string& path, bool allow_stdout = false);
+  // Writes to `fd` (a pipe to an encoder), which it now owns, in place.
+  void Adopt(int fd, const std::string& name);
   std::FILE* File() { return file_; }
   const std::string& Path() const { return path_; }
   // The name a failure gives: the user's file that this one is a part of.

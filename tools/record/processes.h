@@ -1,9 +1,12 @@
-// The programs the recorder starts (ffmpeg) and the processes it forks to
-// make a video in parts.
+// The programs the recorder starts (ffmpeg), and the processes that make a
+// video in parts: forked from the recorder on POSIX systems, the recorder's
+// own program started again on Windows (processes_windows.cpp).
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,9 +14,10 @@
 
 namespace record {
 
-// Where a started program's streams go: -1 is /dev/null for standard input
-// and the recorder's own stream for the others. `inherited` hands on more
-// descriptors: (the recorder's descriptor, the number the program sees).
+// Where a started program's streams go: -1 is the null device for standard
+// input and the recorder's own stream for the others. `inherited` hands on
+// more descriptors: (the recorder's descriptor, the number the program
+// sees); POSIX only.
 struct Streams {
   int in = -1, out = -1, err = -1;
   std::vector<std::pair<int, int>> inherited;
@@ -29,18 +33,27 @@ bool Succeeded(pid_t pid);
 // whether it exited 0.
 bool Ended(pid_t pid, bool& ok);
 
-// Runs `work` in a process forked from this one, which ends when it
+// A pipe: fds[0] reads, fds[1] writes, neither inherited by a program
+// started later unless handed to it; the writer's buffer `buffer_bytes`
+// where the system lets it be chosen. False with errno set.
+bool MakePipe(int fds[2], std::size_t buffer_bytes = 0);
+// POSIX only: runs `work` in a process forked from this one, which ends when it
 // returns (exit code 0), and tracks it (AddChild, stopped with SIGTERM). The
 // process is a worker (BecomeWorker(report)) and ends with the recorder.
 // Ends the recorder through Fail when it cannot fork.
 pid_t Fork(void (*report)(const std::string& message, const std::string& detail),
            const std::function<void()>& work);
 
-// An anonymous file in memory, for a program's messages that the recorder
-// reads before it decides what to tell the user.
+// An anonymous file (in memory where the system has such files), for a
+// program's messages that the recorder reads before it decides what to tell
+// the user.
 int MessageFile();
 // Everything in such a file.
 std::string ReadMessages(int fd);
+// Writes all of p[0, n) to `fd` (a pipe), however it is taken; false when
+// it cannot.
+bool WriteAll(int fd, const void* p, std::size_t n);
+
 // Whether a program's messages say that a disk was full.
 bool SaysDiskFull(const std::string& messages);
 

@@ -25,5 +25,16 @@ struct ShowExtent {
 // The show run with ScriptOf(options) in a process of its own, its text
 // sent nowhere; all zero when that run could not be made.
 ShowExtent MeasureShow(const vhost::Options& options);
+// That run, in this process (the show's globals allow one a process): the
+// extent as text, "END_NS FRAMES", then "NS SCENE" a line.
+std::string MeasureHere(const vhost::Options& script);
+// The extent from that text; all zero when it is not such a text.
+ShowExtent ParseExtent(const std::string& text);
+
+// Whether the recorder's program was started as one of its workers (the
+// form of the processes of its own where there is no fork: Windows), and
+// then that worker's life, which ends the program.
+bool StartedAsWorker(int argc, char** argv);
+[[noreturn]] void RunWorker();
 
 }  // namespace record

@@ -1,10 +1,5 @@
 #include "video_recording.h"
 
-#include <fcntl.h>
-#include <semaphore.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,37 +20,7 @@
 
 namespace record {
 
-// Lock-free atomics only: they work across processes in shared memory.
-struct VideoRecording::Shared {
-  sem_t turns;
-  std::atomic<uint64_t> frames_done{0};
-  std::atomic<int> failed{0};
-  char message[1024] = {};
-  char detail[8192] = {};
-};
-
 namespace {
-
-constexpr std::size_t kJoinChunk = 1 << 20;
-
-VideoRecording::Shared* worker_shared = nullptr;
-
-void ReportToRecorder(const std::string& message, const std::string& detail) {
-  if (!worker_shared || worker_shared->failed.exchange(1) != 0) return;
-  std::strncpy(worker_shared->message, message.c_str(), sizeof worker_shared->message - 1);
-  std::strncpy(worker_shared->detail, detail.c_str(), sizeof worker_shared->detail - 1);
-}
-
-bool WriteAll(int fd, const uint8_t* p, std::size_t left) {
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Runs argv with no input to its end, its messages to standard error; true
 // when it succeeded.
@@ -73,8 +38,6 @@ std::string Seconds(uint64_t frames, int fps) {
 }
 
 }  // namespace
-
-void CheckVideoAvailable() {}
 
 void VideoRecording::Start(const std::string& path, const VideoChoice& choice, int jobs,
                            vhost::Options& options) {
@@ -103,19 +66,27 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
 
   // The container and codecs tried on a moment of black and silence, so that
   // a missing encoder or a container that refuses them is known now, not
-  // after the whole show.
+  // after the whole show. Both read the zeros of one small file (a system
+  // without a device of zeros has one too).
+  // Three pictures, and more than the sound's 0.1 s (19200 bytes); small
+  // beside any real output.
+  constexpr std::size_t kProbeBytes = 64 * 48 * 3 * 3;
+  const std::string zeros = MakeTemporary(path, ".zeros");
+  if (zeros.empty() || !WriteAsName(zeros, std::vector<uint8_t>(kProbeBytes))) FailWriting(path);
   std::vector<std::string> probe = {
       ffmpeg_, "-hide_banner", "-loglevel", "error",      "-nostdin", "-y", "-f",  "rawvideo", "-pix_fmt",
-      "rgb24", "-video_size",  "64x48",     "-framerate", kFrameRate, "-t", "0.1", "-i",       "/dev/zero"};
+      "rgb24", "-video_size",  "64x48",     "-framerate", kFrameRate, "-t", "0.1", "-i",       zeros};
   // An animation has no sound, and its encoder is the join's.
   if (!animation)
     probe.insert(probe.end(), {"-f", "s16le", "-ar", std::to_string(pc::kAudioRate), "-ac", "2", "-t", "0.1",
-                               "-i", "/dev/zero"});
+                               "-i", zeros});
   const std::vector<std::string> picture = animation ? format_->animation : PictureArgs(*format_, choice_);
   probe.insert(probe.end(), picture.begin(), picture.end());
   probe.insert(probe.end(), format_->audio.begin(), format_->audio.end());
   probe.insert(probe.end(), {"-f", format_->muxer, output_tmp_});
-  if (!RunToEnd(probe)) {
+  const bool probed = RunToEnd(probe);
+  Remove(zeros);
+  if (!probed) {
     const auto codec = std::find(picture.begin(), picture.end(), "-c:v") + 1;
     Fail("ffmpeg cannot write " + path + " (" + format_->muxer + " with " + *codec +
          (animation ? "" : " and " + format_->audio[1]) + "; its message is above)");
@@ -161,11 +132,10 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   // a WAV on disk, larger than the whole video); opened after the workers
   // are forked, so that none holds it open.
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+  if (!MakePipe(fds)) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
   music_ = StartMusic(fds[0]);
   ::close(fds[0]);
-  audio_.Open("/dev/fd/" + std::to_string(fds[1]), pc::kAudioRate);
-  ::close(fds[1]);
+  audio_.OpenPipe(fds[1], path, pc::kAudioRate);
   audio_.NameInMessages(path);
   audio_.OnWriteFailure([this] {
     Succeeded(music_);
@@ -189,10 +159,7 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   };
 }
 
-void VideoRecording::StartWorkers(const vhost::Options& script, int jobs) {
-  void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) Fail(std::string("cannot start the video's workers: ") + std::strerror(errno));
-  shared_ = new (memory) Shared;
+std::vector<std::string> VideoRecording::PartEncoder(int jobs) const {
   // The recorder's frames come as the encoder takes them: Y'CbCr made from
   // the scaled colours (cheaper than ffmpeg's conversion of RGB), or RGB for
   // a lossless video.
@@ -215,35 +182,22 @@ void VideoRecording::StartWorkers(const vhost::Options& script, int jobs) {
   // written without seeking back: to standard output, so that ffmpeg's
   // messages name no temporary.
   encoder.insert(encoder.end(), {"-an", "-f", "nut", "pipe:1"});
-
-  // A process a part, each forked before this process runs the show (which
-  // leaves its globals changed), and `jobs` of them at work at a time.
-  ::sem_init(&shared_->turns, 1, static_cast<unsigned>(jobs));
-  for (std::size_t k = 0; k < parts_.size(); ++k) {
-    workers_.push_back(Fork(&ReportToRecorder, [&] {
-      worker_shared = shared_;
-      while (::sem_wait(&shared_->turns) != 0 && errno == EINTR) {
-      }
-      MakePart(k, script, encoder);
-      ::sem_post(&shared_->turns);
-    }));
-  }
+  return encoder;
 }
 
 void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
                               const std::vector<std::string>& encoder) {
   // The show's text is the recorder's own run's to print.
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int null = os::OpenForWriting(os::NullDevice(), os::Create::kNo);
   if (null >= 0) ::dup2(null, 1);
   VideoScaler scaler(choice_.lossless ? VideoScaler::Pixels::kRgb : VideoScaler::Pixels::kYuv444);
   std::vector<uint8_t> frame;
   {
     const PartRange range = parts_[k];
-    const int out = ::open(part_paths_[k].c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int out = os::OpenForWriting(part_paths_[k], os::Create::kTruncate);
     if (out < 0) FailWriting(path_);
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    if (!MakePipe(fds, 1 << 20)) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
     const int messages = MessageFile();
     const pid_t pid = Spawn(encoder, {fds[0], out, messages, {}});
     ::close(fds[0]);
@@ -263,23 +217,18 @@ void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
           Succeeded(pid);
           FfmpegFailed(messages, "encode the pictures for");
         }
-        shared_->frames_done.fetch_add(1, std::memory_order_relaxed);
+        PartFrameDone();
       }
       if (next == end) {
         ::close(pipe);
         pipe = -1;
         if (!Succeeded(pid)) FfmpegFailed(messages, "encode the pictures for");
-        // The rest of the show is no part's: the next worker takes the turn
-        // now, and this process, which owns nothing, ends here.
-        ::sem_post(&shared_->turns);
-        ::_exit(0);
+        PartDone();
       }
     };
     vhost::Run(o, &show::Main);
     // Every run of the show is the same: one that ends sooner is a fault.
-    if (pipe >= 0)
-      Fail("the show ended before frame " + std::to_string(SourceRetrace(end - 1)) + " in a run of its own");
-    ::close(messages);
+    Fail("the show ended before frame " + std::to_string(SourceRetrace(end - 1)) + " in a run of its own");
   }
 }
 
@@ -311,26 +260,6 @@ pid_t VideoRecording::StartMusic(int in) {
   return pid;
 }
 
-void VideoRecording::WaitForParts(Progress& progress) {
-  std::vector<bool> ended(workers_.size(), false);
-  std::size_t left = workers_.size();
-  while (left > 0) {
-    for (std::size_t i = 0; i < workers_.size(); ++i) {
-      bool ok = false;
-      if (ended[i] || !Ended(workers_[i], ok)) continue;
-      ended[i] = true;
-      --left;
-      if (!ok) {
-        if (shared_->failed) Fail(shared_->message, shared_->detail);
-        Fail("a process making the pictures of " + path_ + " ended unexpectedly");
-      }
-    }
-    progress.Work("encoding", shared_->frames_done, frames_);
-    if (left > 0) ::usleep(50000);
-  }
-  workers_.clear();
-}
-
 void VideoRecording::Finish(bool with_music, Progress& progress) {
   if (music_ >= 0) audio_.Close();
   WaitForParts(progress);
@@ -340,35 +269,8 @@ void VideoRecording::Finish(bool with_music, Progress& progress) {
 }
 
 void VideoRecording::Join(bool with_music, Progress& progress) {
-  // Each part reaches ffmpeg through a pipe of its own, fed from its file in
-  // turn: the file gives back its disk space as it is read, so that the
-  // parts and the joined file take the output's size once, not twice.
-  std::vector<int> readers, writers;
-  int highest = 2;
-  for (std::size_t i = 0; i <= parts_.size(); ++i) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-    readers.push_back(fds[0]);
-    writers.push_back(fds[1]);
-    highest = std::max({highest, fds[0], fds[1]});
-  }
-  Streams streams;
-  const int messages = MessageFile();
-  streams.err = messages;
-  highest = std::max(highest, messages);
-  std::string list = "ffconcat version 1.0\n";
-  for (std::size_t i = 0; i <= parts_.size(); ++i) {
-    const int target = highest + 1 + static_cast<int>(i);
-    streams.inherited.push_back({readers[i], target});
-    if (i < parts_.size())
-      list += "file '/dev/fd/" + std::to_string(target) + "'\nduration " +
-              Seconds(parts_[i].count, choice_.fps) + "\n";
-  }
-  std::vector<std::string> argv = {
-      ffmpeg_, "-hide_banner", "-loglevel",
-      "error", "-nostdin",     "-y",
-      "-f",    "concat",       "-safe",
-      "0",     "-i",           "/dev/fd/" + std::to_string(highest + 1 + static_cast<int>(parts_.size()))};
+  // After the parts' input: the music, and the output.
+  std::vector<std::string> argv;
   if (with_music) argv.insert(argv.end(), {"-i", music_tmp_});
   argv.insert(argv.end(), {"-map", "0:v"});
   // An animation's one palette or encoder takes every frame again; a
@@ -380,49 +282,16 @@ void VideoRecording::Join(bool with_music, Progress& progress) {
   if (with_music) argv.insert(argv.end(), {"-map", "1:a", "-c:a", "copy"});
   if (format_->faststart) argv.insert(argv.end(), {"-movflags", "+faststart"});
   argv.insert(argv.end(), {"-f", format_->muxer, output_tmp_});
-  const pid_t pid = Spawn(argv, streams);
-  for (int fd : readers) ::close(fd);
-  if (pid < 0) Fail("cannot start " + ffmpeg_);
-  const int list_pipe = writers.back();
-  if (!WriteAll(list_pipe, reinterpret_cast<const uint8_t*>(list.data()), list.size())) {
-    Succeeded(pid);
-    FfmpegFailed(messages, "write");
-  }
-  ::close(list_pipe);
-
-  uint64_t total = 0, fed = 0;
-  for (const std::string& part : part_paths_) {
-    struct stat st;
-    if (::stat(part.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
-  }
-  std::vector<uint8_t> chunk(kJoinChunk);
-  for (std::size_t i = 0; i < parts_.size(); ++i) {
-    const int in = ::open(part_paths_[i].c_str(), O_RDWR | O_CLOEXEC);
-    if (in < 0) FailWriting(path_);
-    off_t at = 0;
-    ssize_t n;
-    while ((n = ::read(in, chunk.data(), chunk.size())) > 0) {
-      if (!WriteAll(writers[i], chunk.data(), static_cast<std::size_t>(n))) {
-        Succeeded(pid);
-        FfmpegFailed(messages, "write");
-      }
-      // Where the file system cannot punch holes the part goes at its end.
-      ::fallocate(in, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, n);
-      at += n;
-      fed += static_cast<uint64_t>(n);
-      progress.Work("joining", fed, total);
-    }
-    ::close(in);
-    ::close(writers[i]);
-    Remove(part_paths_[i]);
-  }
+  JoinParts(argv, progress);
   part_paths_.clear();
-  if (!Succeeded(pid)) FfmpegFailed(messages, "write");
-  ::close(messages);
   Remove(music_tmp_);
   music_tmp_.clear();
   if (!Keep(output_tmp_, path_)) FailWriting(path_);
   output_tmp_.clear();
+}
+
+std::string VideoRecording::ListEntry(const std::string& name, std::size_t k) const {
+  return "file '" + name + "'\nduration " + Seconds(parts_[k].count, choice_.fps) + "\n";
 }
 
 VideoRecording::~VideoRecording() {
