@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -84,5 +85,10 @@ std::string ReplacedFile(const std::string& path);
 // Puts `from` in the place of `to`, replacing a file there (false with errno
 // set).
 bool Replace(const std::string& from, const std::string& to);
+
+// A UTF-8 path as std::filesystem takes it, and a path back as UTF-8 with
+// "/" between its parts (which Windows takes too).
+std::filesystem::path PathOf(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
 
 }  // namespace os

@@ -35,7 +35,17 @@ static HANDLE Scratch(char* name, size_t size, const char* kind) {
                      FILE_FLAG_DELETE_ON_CLOSE, NULL);
 }
 
-int main(int argc, char** argv) {
+/* Its arguments in UTF-8, as the Unix program takes them. */
+static char* Utf8(const wchar_t* wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, NULL, 0, NULL, NULL);
+  char* text = malloc((size_t)n);
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, n, NULL, NULL);
+  return text;
+}
+
+int wmain(int argc, wchar_t** wide_argv) {
+  char** argv = calloc((size_t)argc + 1, sizeof *argv);
+  for (int i = 0; i < argc; ++i) argv[i] = Utf8(wide_argv[i]);
   UnixSpawn spawn = (UnixSpawn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp");
   if (spawn == NULL) {
     fputs("ffmpeg.exe: this stand-in runs only under Wine\n", stderr);
@@ -77,7 +87,7 @@ int main(int argc, char** argv) {
   if (code != 0) return code;
   HANDLE to = strcmp(argv[argc - 1], "pipe:1") == 0
                   ? GetStdHandle(STD_OUTPUT_HANDLE)
-                  : CreateFileA(argv[argc - 1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+                  : CreateFileW(wide_argv[argc - 1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
   SetFilePointer(out, 0, NULL, FILE_BEGIN);
   return to != INVALID_HANDLE_VALUE && Copy(out, to) ? 0 : 126;
 }

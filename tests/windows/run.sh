@@ -141,10 +141,12 @@ code=0
 
 # A path outside the ANSI code page reaches the file system whole (Wine
 # names Unix files in UTF-8 only in a UTF-8 locale).
-(cd windows && LANG=C.UTF-8 "${windows[@]}" --quiet --trace "spår-ö.trace" nosound >/dev/null 2>&1) ||
-  fail "a UTF-8 path: exit $?"
-[ -f "windows/spår-ö.trace" ] && cmp -s "windows/spår-ö.trace" native/nosound.trace ||
-  fail "the trace to a UTF-8 path is not native/nosound.trace: $(ls windows | tr '\n' ' ')"
+mkdir -p "windows/spår"
+(cd windows && LANG=C.UTF-8 "${windows[@]}" --quiet --trace "spår/ö.trace" --frames 3000 --png \
+  --frames-dir "spår/bilder" nosound >/dev/null 2>&1) || fail "a UTF-8 path: exit $?"
+[ -f "windows/spår/ö.trace" ] && cmp -s "windows/spår/ö.trace" native/nosound.trace &&
+  cmp -s "windows/spår/bilder/003000.png" native/nosound.frames/003000.png ||
+  fail "the trace and frame in a UTF-8 folder are not the native ones: $(ls -R windows/spår | tr '\n' ' ')"
 
 # ---- --video under Wine ------------------------------------------------------
 # A stand-in ffmpeg.exe beside the recorder (the folder the recorder looks
@@ -152,19 +154,21 @@ code=0
 # ended by Esc after a second and a half, so that the streams stay small.
 mkdir -p video
 cp "$dist/dramor-record.exe" "$dist/dramor.exe" "$dist"/*.dat "$dist"/*.das "$dist"/*.GDM "$dist"/*.MSE "$dist"/*.mse video/
-x86_64-w64-mingw32-gcc-posix -O2 -o video/ffmpeg.exe "$here/ffmpeg_under_wine.c"
-windows_video=(wine ./dramor-record.exe --quiet --keys 1500:esc)
+x86_64-w64-mingw32-gcc-posix -O2 -municode -o video/ffmpeg.exe "$here/ffmpeg_under_wine.c"
+windows_video=(env LANG=C.UTF-8 wine ./dramor-record.exe --quiet --keys 1500:esc)
 native_video=("${native[@]}" --quiet --keys 1500:esc)
 streams() {
   ffprobe -v error -show_entries stream=codec_name,width,height,nb_frames,duration -of csv=p=0 "$1" 2>&1 | tr '\n' ' '
 }
-# The default container and codecs: the same streams as the native video's.
-(cd video && "${windows_video[@]}" --video show.mp4 --video-size 320x240 sb16 >/dev/null 2>video.err) ||
+# The default container and codecs, into a folder named outside the ANSI
+# code page: the same streams as the native video's.
+mkdir -p "video/vidéo"
+(cd video && "${windows_video[@]}" --video vidéo/show.mp4 --video-size 320x240 sb16 >/dev/null 2>video.err) ||
   fail "--video: $(cat video/video.err)"
 (cd native && "${native_video[@]}" --video show.mp4 --video-size 320x240 sb16 >/dev/null)
-[ "$(streams video/show.mp4)" = "$(streams native/show.mp4)" ] ||
-  fail "--video wrote streams $(streams video/show.mp4), natively $(streams native/show.mp4)"
-echo "--video under Wine: $(streams video/show.mp4)($(stat -c %s video/show.mp4) bytes)"
+[ "$(streams video/vidéo/show.mp4)" = "$(streams native/show.mp4)" ] ||
+  fail "--video wrote streams $(streams video/vidéo/show.mp4), natively $(streams native/show.mp4)"
+echo "--video under Wine: $(streams video/vidéo/show.mp4)($(stat -c %s video/vidéo/show.mp4) bytes)"
 # Lossless, in parts made by three workers at once: every picture and the
 # music decode to the native video's.
 decoded() {
@@ -188,7 +192,7 @@ tr -d '\r' <video/failed.raw-err >video/failed.err
 dramor-record: ffmpeg could not encode the pictures for failed.mp4 (its message is above)" ] ||
   fail "a failing encoder: $(cat video/failed.err)"
 [ "$(cat video/failed.mp4)" = "the user's" ] || fail "a failing encoder: the user's failed.mp4 is gone"
-left="$(cd video && ls -A | grep -E '^\.dramor-record-|^ffmpeg-stand-in-' | tr '\n' ' ' || true)"
+left="$(cd video && ls -A . vidéo | grep -E '^\.dramor-record-|^ffmpeg-stand-in-' | tr '\n' ' ' || true)"
 [ -z "$left" ] || fail "--video left: $left"
 
 # ---- the packer and the composer under Wine --------------------------------

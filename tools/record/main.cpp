@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "image_files.h"
 #include "os/console.h"
+#include "os/files.h"
 #include "os/process.h"
 #include "outputs.h"
 #include "hosts/common/output_files.h"
@@ -126,19 +127,20 @@ std::string picture_notice;
 std::string DefaultProgram() {
   const std::string self = pc::ExecutablePath();
   if (self.empty()) return "";
-  const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+  const std::filesystem::path folder = os::PathOf(self).parent_path();
   for (const std::filesystem::path& shipped :
        {folder / os::ProgramFileName("dramor"), folder.parent_path() / "games" / "dramor"}) {
     struct stat st;
-    if (::stat(shipped.string().c_str(), &st) == 0 && S_ISREG(st.st_mode)) return shipped.string();
+    const std::string name = os::Utf8Of(shipped);
+    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
   }
   std::string picture = "pic.dat, found nowhere";
   if (const std::optional<std::string> found = pc::FindDataFile("pic.dat")) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(*found, error);
-    picture = error ? *found : full.lexically_normal().string();
+    const std::filesystem::path full = std::filesystem::absolute(os::PathOf(*found), error);
+    picture = error ? *found : os::Utf8Of(full.lexically_normal());
   }
-  picture_notice = "dramor-record: no dramor beside " + folder.string() + ": the picture is " + picture +
+  picture_notice = "dramor-record: no dramor beside " + os::Utf8Of(folder) + ": the picture is " + picture +
                    " (--program FILE takes a program's)\n";
   return "";
 }
@@ -174,7 +176,7 @@ void RefuseCollisions(const Request& r) {
 // The frames folder is made now (with its parents), and must take a file.
 void PrepareFramesFolder(const std::string& dir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(os::PathOf(dir), ec);
   if (ec) {
     errno = ec.value();
     record::FailWriting(dir);

@@ -157,11 +157,11 @@ namespace {
 
 // MakeTemporary's file, left open: `name` gets its path.
 int CreateTemporary(const std::string& path, const std::string& suffix, std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  std::filesystem::path dir = os::PathOf(path).parent_path();
   if (dir.empty()) dir = ".";
   // With "/" between the parts on every system (Windows takes it too), so
   // that the encoder reads the name as it was made.
-  name = (dir / ".dramor-record-XXXXXX").generic_string() + suffix;
+  name = os::Utf8Of(dir / ".dramor-record-XXXXXX") + suffix;
   int fd = -1, saved = 0;
   {
     // No signal between the file's birth and its tracking, or it would stay.

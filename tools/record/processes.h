@@ -29,18 +29,18 @@ struct Streams {
 pid_t Spawn(const std::vector<std::string>& argv, const Streams& streams = {});
 // Waits for a process to end and stops tracking it; true when it exited 0.
 bool Succeeded(pid_t pid);
-// Whether a tracked process has ended, without waiting; `ok` then says
-// whether it exited 0.
+// POSIX only: whether a tracked process has ended, without waiting; `ok`
+// then says whether it exited 0.
 bool Ended(pid_t pid, bool& ok);
 
 // A pipe: fds[0] reads, fds[1] writes, neither inherited by a program
 // started later unless handed to it; the writer's buffer `buffer_bytes`
 // where the system lets it be chosen. False with errno set.
 bool MakePipe(int fds[2], std::size_t buffer_bytes = 0);
-// POSIX only: runs `work` in a process forked from this one, which ends when it
-// returns (exit code 0), and tracks it (AddChild, stopped with SIGTERM). The
-// process is a worker (BecomeWorker(report)) and ends with the recorder.
-// Ends the recorder through Fail when it cannot fork.
+// POSIX only: runs `work` in a process forked from this one, which ends
+// when it returns (exit code 0), and tracks it (AddChild, stopped with
+// SIGTERM). The process is a worker (BecomeWorker(report)) and ends with the
+// recorder. Ends the recorder through Fail when it cannot fork.
 pid_t Fork(void (*report)(const std::string& message, const std::string& detail),
            const std::function<void()>& work);
 

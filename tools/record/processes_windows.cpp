@@ -137,22 +137,6 @@ bool Succeeded(pid_t pid) {
   return ok;
 }
 
-bool Ended(pid_t pid, bool& ok) {
-  HANDLE process = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(starting);
-    const auto found = started.find(pid);
-    if (found == started.end()) {
-      ok = false;
-      return true;
-    }
-    process = found->second;
-  }
-  if (::WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
-  ok = Succeeded(pid);
-  return true;
-}
-
 bool MakePipe(int fds[2], std::size_t buffer_bytes) {
   return ::_pipe(fds, static_cast<unsigned>(buffer_bytes > 0 ? buffer_bytes : 1 << 16),
                  _O_BINARY | _O_NOINHERIT) == 0;

@@ -49,8 +49,7 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   ffmpeg_ = FindOnPath("ffmpeg");
   // Else one beside the recorder, where a user may put a copy of their own.
   const std::string self = os::ProgramPath();
-  const std::string beside =
-      (std::filesystem::path(self).parent_path() / os::ProgramFileName("ffmpeg")).generic_string();
+  const std::string beside = os::Utf8Of(os::PathOf(self).parent_path() / os::ProgramFileName("ffmpeg"));
   if (ffmpeg_.empty() && !self.empty() && os::Runnable(beside)) ffmpeg_ = beside;
   if (ffmpeg_.empty()) Fail("--video needs ffmpeg, and there is no ffmpeg on PATH or beside dramor-record");
   struct stat st;

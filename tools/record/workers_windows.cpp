@@ -322,7 +322,7 @@ void VideoRecording::JoinParts(const std::vector<std::string>& output, Progress&
   // quoting in it.
   std::string list = "ffconcat version 1.0\n";
   for (std::size_t i = 0; i < parts_.size(); ++i)
-    list += ListEntry(std::filesystem::path(part_paths_[i]).filename().string(), i);
+    list += ListEntry(os::Utf8Of(os::PathOf(part_paths_[i]).filename()), i);
   const std::string list_path = MakeTemporary(path_, ".ffconcat");
   if (list_path.empty() || !WriteAsName(list_path, std::vector<uint8_t>(list.begin(), list.end())))
     FailWriting(path_);

@@ -17,8 +17,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (ia && ib) return *ia == *ib;
   namespace fs = std::filesystem;
   std::error_code ea, eb;
-  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea);
-  const fs::path cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+  const fs::path ca = fs::weakly_canonical(fs::absolute(os::PathOf(a), ea), ea);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(os::PathOf(b), eb), eb);
   return !ea && !eb && ca == cb;
 }
 

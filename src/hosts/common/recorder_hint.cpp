@@ -21,16 +21,16 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 std::string RecorderCommand(const std::string& program_dir, const std::string& cwd, const std::string& path) {
-  const fs::path beside = fs::path(program_dir) / os::ProgramFileName(kRecorder);
-  const fs::path on_path = os::FindOnPath(kRecorder, path);
-  if (!os::Runnable(beside.string()) || (!on_path.empty() && SameFile(on_path, beside))) return kRecorder;
-  const fs::path relative = beside.lexically_relative(cwd);
+  const fs::path beside = os::PathOf(program_dir) / os::ProgramFileName(kRecorder);
+  const fs::path on_path = os::PathOf(os::FindOnPath(kRecorder, path));
+  if (!os::Runnable(os::Utf8Of(beside)) || (!on_path.empty() && SameFile(on_path, beside))) return kRecorder;
+  const fs::path relative = beside.lexically_relative(os::PathOf(cwd));
   if (!relative.empty() && *relative.begin() != "..") {
     // "./" so that the shell does not look it up on the PATH.
-    const std::string r = relative.string();
+    const std::string r = os::Utf8Of(relative);
     return r.find('/') == std::string::npos ? "./" + r : r;
   }
-  return beside.string();
+  return os::Utf8Of(beside);
 }
 
 namespace {
@@ -39,13 +39,13 @@ namespace {
 // the system does not tell the first two.
 bool RunningPlaces(std::string& program_dir, std::string& cwd, std::string& path) {
   std::error_code ec;
-  const fs::path program = os::ProgramPath();
+  const fs::path program = os::PathOf(os::ProgramPath());
   const fs::path current = fs::current_path(ec);
   const char* p = std::getenv("PATH");
   path = p ? p : "";
   if (program.empty() || current.empty()) return false;
-  program_dir = program.parent_path().string();
-  cwd = current.string();
+  program_dir = os::Utf8Of(program.parent_path());
+  cwd = os::Utf8Of(current);
   return true;
 }
 
