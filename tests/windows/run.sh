@@ -67,6 +67,15 @@ for exe in "$dist"/*.exe; do
   x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc' || fail "$(basename "$exe") has no resources"
 done
 
+# The same bytes from the same tree: each program's header is dated as the
+# last commit (as its files in the zip are), not as the build.
+epoch="$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 946684800)"
+dated="$(LC_ALL=C TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')"
+for exe in "$dist"/*.exe; do
+  header="$(LC_ALL=C TZ=UTC x86_64-w64-mingw32-objdump -p "$exe" | sed -nE 's/^Time\/Date\s+//p')"
+  [ "$header" = "$dated" ] || fail "$(basename "$exe") is dated $header, not as the last commit ($dated)"
+done
+
 # ---- the recorder under Wine against the native one ------------------------
 # Line ends are Windows' own on its standard output; every file is the same.
 frames="0,1,700,1500-1502,3000,4500,6000"
@@ -181,7 +190,7 @@ decoded() {
 [ "$(decoded video/lossless.mkv)" = "$(decoded native/lossless.mkv)" ] ||
   fail "the lossless video under Wine decodes otherwise than the native one"
 # A part's encoder that fails: its message and the recorder's, exit code 1,
-# and nothing left but the user's own file.
+# the user's file kept and none of the recorder's temporaries left.
 echo "the user's" >video/failed.mp4
 code=0
 (cd video && FFMPEG_STAND_IN_FAILS=nut "${windows_video[@]}" --video failed.mp4 sb16 >/dev/null 2>failed.raw-err) ||
@@ -192,7 +201,9 @@ tr -d '\r' <video/failed.raw-err >video/failed.err
 dramor-record: ffmpeg could not encode the pictures for failed.mp4 (its message is above)" ] ||
   fail "a failing encoder: $(cat video/failed.err)"
 [ "$(cat video/failed.mp4)" = "the user's" ] || fail "a failing encoder: the user's failed.mp4 is gone"
-left="$(cd video && ls -A . vidéo | grep -E '^\.dramor-record-|^ffmpeg-stand-in-' | tr '\n' ' ' || true)"
+# (The stand-in's own files may outlive it: Wine stops its Unix ffmpeg
+# a moment after it, out of the recorder's reach.)
+left="$(cd video && ls -A . vidéo | grep -E '^\.dramor-record-' | tr '\n' ' ' || true)"
 [ -z "$left" ] || fail "--video left: $left"
 
 # ---- the packer and the composer under Wine --------------------------------

@@ -148,8 +148,11 @@ name="dramor-$project_version-win64"
 dist="$out/dist/$name"
 rm -rf "$out/dist"
 mkdir -p "$dist"
+# The same bytes from the same tree: every file dated as the last commit,
+# and the programs' headers too (strip would write the time it runs).
+epoch="$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 946684800)"
 for p in "${programs[@]}"; do
-  "$triple-strip" -o "$dist/$p.exe" "$build/$p.exe"
+  SOURCE_DATE_EPOCH="$epoch" "$triple-strip" -o "$dist/$p.exe" "$build/$p.exe"
 done
 wine "$build/dramor-pack.exe" "$dist/dramor.exe" "$dist/dramor.exe" "$top/data/pic.dat" >/dev/null
 data_files="$(sed -n '/^set(DRAMOR_DATA_FILES/,/)/p' "$top/data/CMakeLists.txt" | tr -d '()' | tail -n +2 | tr -s ' \n' ' ')"
@@ -159,9 +162,8 @@ done
 # Notepad wants CRLF line ends.
 sed 's/$/\r/' "$top/tools/windows/README.txt" >"$dist/README.txt"
 sed 's/$/\r/' "$top/LICENSE" >"$dist/LICENSE.txt"
-# The same bytes from the same tree: every file dated as the last commit.
-stamp="$(git -C "$top" log -1 --format=%cd --date=format:%Y%m%d%H%M.%S 2>/dev/null || echo 200001010000)"
-find "$out/dist" -exec touch -h -t "$stamp" {} +
+stamp="$(TZ=UTC date -d "@$epoch" +%Y%m%d%H%M.%S)"
+TZ=UTC find "$out/dist" -exec touch -h -t "$stamp" {} +
 rm -f "$out/$name.zip"
-(cd "$out/dist" && find "$name" -print | LC_ALL=C sort | zip -q -X -9 "$out/$name.zip" -@)
+(cd "$out/dist" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -9 "$out/$name.zip" -@)
 say "built in $((SECONDS - started)) s: $out/$name.zip ($(stat -c %s "$out/$name.zip") bytes)"
