@@ -180,36 +180,43 @@ int CreateTemporary(const std::string& path, const std::string& suffix, std::str
 
 }  // namespace
 
-std::string MakeTemporary(const std::string& path, const std::string& suffix) {
+std::string MakeTemporary(const std::string& path, const std::string& suffix,
+                          const std::vector<uint8_t>& contents) {
   std::string name;
   const int fd = CreateTemporary(path, suffix, name);
   if (fd < 0) return "";
-  ::close(fd);
-  return name;
+  int error = WriteAll(fd, contents.data(), contents.size()) ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return name;
+  Remove(name);
+  errno = error;
+  return "";
+}
+
+bool WriteAll(int fd, const void* data, std::size_t left) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool WriteAsName(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temporary;
-  const int fd = CreateTemporary(path, "", temporary);
-  if (fd < 0) return false;
-  int error = 0;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  const std::string temporary = MakeTemporary(path, "", bytes);
+  if (temporary.empty()) return false;
   // The name itself is replaced: rename never follows a link it replaces.
-  if (error == 0 && !os::Replace(temporary, path)) error = errno;
-  if (error == 0) {
+  if (os::Replace(temporary, path)) {
     Untrack(temporary);
     return true;
   }
+  const int error = errno;
   Remove(temporary);
   errno = error;
   return false;

@@ -49,10 +49,15 @@ void BecomeWorker(void (*report)(const std::string& message, const std::string& 
 // keeps it to clear itself.
 void SetInterruptText(const char* text);
 
-// A temporary name in the folder of `path`, created empty, removed at any
-// early end until Keep or Remove; its name ends in `suffix`. "" with errno
-// set when the folder does not take a file.
-std::string MakeTemporary(const std::string& path, const std::string& suffix);
+// A temporary name in the folder of `path`, created holding `contents`
+// (empty by default), removed at any early end until Keep or Remove; its
+// name ends in `suffix`. "" with errno set when the folder does not take
+// the file.
+std::string MakeTemporary(const std::string& path, const std::string& suffix,
+                          const std::vector<uint8_t>& contents = {});
+// Writes all of p[0, n) to `fd`, however the system takes it; false with
+// errno set (EIO for a write that took nothing).
+bool WriteAll(int fd, const void* p, std::size_t n);
 // Renames a temporary onto `path` (false with errno set) and stops tracking
 // it. A link at `path` to a regular file stays, and the file it names is
 // replaced.

@@ -6,16 +6,14 @@
 
 namespace record {
 
-bool WriteAll(int fd, const void* data, std::size_t left) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
   }
-  return true;
+  return text;
 }
 
 bool SaysDiskFull(const std::string& messages) {

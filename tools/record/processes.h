@@ -50,9 +50,8 @@ pid_t Fork(void (*report)(const std::string& message, const std::string& detail)
 int MessageFile();
 // Everything in such a file.
 std::string ReadMessages(int fd);
-// Writes all of p[0, n) to `fd` (a pipe), however it is taken; false when
-// it cannot.
-bool WriteAll(int fd, const void* p, std::size_t n);
+// Everything `fd` (a pipe) gives until its end.
+std::string ReadAll(int fd);
 
 // Whether a program's messages say that a disk was full.
 bool SaysDiskFull(const std::string& messages);

@@ -70,8 +70,8 @@ void VideoRecording::Start(const std::string& path, const VideoChoice& choice, i
   // Three pictures, and more than the sound's 0.1 s (19200 bytes); small
   // beside any real output.
   constexpr std::size_t kProbeBytes = 64 * 48 * 3 * 3;
-  const std::string zeros = MakeTemporary(path, ".zeros");
-  if (zeros.empty() || !WriteAsName(zeros, std::vector<uint8_t>(kProbeBytes))) FailWriting(path);
+  const std::string zeros = MakeTemporary(path, ".zeros", std::vector<uint8_t>(kProbeBytes));
+  if (zeros.empty()) FailWriting(path);
   std::vector<std::string> probe = {
       ffmpeg_, "-hide_banner", "-loglevel", "error",      "-nostdin", "-y", "-f",  "rawvideo", "-pix_fmt",
       "rgb24", "-video_size",  "64x48",     "-framerate", kFrameRate, "-t", "0.1", "-i",       zeros};
@@ -191,44 +191,41 @@ void VideoRecording::MakePart(std::size_t k, const vhost::Options& script,
   if (null >= 0) ::dup2(null, 1);
   VideoScaler scaler(choice_.lossless ? VideoScaler::Pixels::kRgb : VideoScaler::Pixels::kYuv444);
   std::vector<uint8_t> frame;
-  {
-    const PartRange range = parts_[k];
-    const int out = os::OpenForWriting(part_paths_[k], os::Create::kTruncate);
-    if (out < 0) FailWriting(path_);
-    int fds[2];
-    if (!MakePipe(fds, 1 << 20)) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-    const int messages = MessageFile();
-    const pid_t pid = Spawn(encoder, {fds[0], out, messages, {}});
-    ::close(fds[0]);
-    ::close(out);
-    if (pid < 0) Fail("cannot start " + ffmpeg_);
-    int pipe = fds[1];
-    vhost::Options o = script;
-    o.frames_all = true;
-    // The video's frames of the part, each the retrace its time falls in.
-    uint64_t next = range.first;
-    const uint64_t end = range.first + range.count;
-    o.on_frame = [&](uint64_t n, const pc::Picture& picture) {
-      if (next >= end || n != SourceRetrace(next)) return;
-      scaler.Scale(picture, choice_.width, choice_.height, frame);
-      for (; next < end && SourceRetrace(next) == n; ++next) {
-        if (!WriteAll(pipe, frame.data(), frame.size())) {
-          Succeeded(pid);
-          FfmpegFailed(messages, "encode the pictures for");
-        }
-        PartFrameDone();
+  const PartRange range = parts_[k];
+  const int out = os::OpenForWriting(part_paths_[k], os::Create::kTruncate);
+  if (out < 0) FailWriting(path_);
+  int fds[2];
+  if (!MakePipe(fds, 1 << 20)) Fail(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+  const int messages = MessageFile();
+  const pid_t pid = Spawn(encoder, {fds[0], out, messages, {}});
+  ::close(fds[0]);
+  ::close(out);
+  if (pid < 0) Fail("cannot start " + ffmpeg_);
+  const int pipe = fds[1];
+  vhost::Options o = script;
+  o.frames_all = true;
+  // The video's frames of the part, each the retrace its time falls in.
+  uint64_t next = range.first;
+  const uint64_t end = range.first + range.count;
+  o.on_frame = [&](uint64_t n, const pc::Picture& picture) {
+    if (next >= end || n != SourceRetrace(next)) return;
+    scaler.Scale(picture, choice_.width, choice_.height, frame);
+    for (; next < end && SourceRetrace(next) == n; ++next) {
+      if (!WriteAll(pipe, frame.data(), frame.size())) {
+        Succeeded(pid);
+        FfmpegFailed(messages, "encode the pictures for");
       }
-      if (next == end) {
-        ::close(pipe);
-        pipe = -1;
-        if (!Succeeded(pid)) FfmpegFailed(messages, "encode the pictures for");
-        PartDone();
-      }
-    };
-    vhost::Run(o, &show::Main);
-    // Every run of the show is the same: one that ends sooner is a fault.
-    Fail("the show ended before frame " + std::to_string(SourceRetrace(end - 1)) + " in a run of its own");
-  }
+      PartFrameDone();
+    }
+    if (next == end) {
+      ::close(pipe);
+      if (!Succeeded(pid)) FfmpegFailed(messages, "encode the pictures for");
+      PartDone();
+    }
+  };
+  vhost::Run(o, &show::Main);
+  // Every run of the show is the same: one that ends sooner is a fault.
+  Fail("the show ended before frame " + std::to_string(SourceRetrace(end - 1)) + " in a run of its own");
 }
 
 uint64_t VideoRecording::SourceRetrace(uint64_t k) const {

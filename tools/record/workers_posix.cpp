@@ -61,10 +61,7 @@ ShowExtent MeasureShow(const vhost::Options& options) {
     WriteAll(fds[1], text.data(), text.size());
   });
   ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  const std::string text = ReadAll(fds[0]);
   ::close(fds[0]);
   if (!Succeeded(pid)) return {};
   return ParseExtent(text);
@@ -150,7 +147,7 @@ void VideoRecording::JoinParts(const std::vector<std::string>& output, Progress&
   for (int fd : readers) ::close(fd);
   if (pid < 0) Fail("cannot start " + ffmpeg_);
   const int list_pipe = writers.back();
-  if (!WriteAll(list_pipe, reinterpret_cast<const uint8_t*>(list.data()), list.size())) {
+  if (!WriteAll(list_pipe, list.data(), list.size())) {
     Succeeded(pid);
     FfmpegFailed(messages, "write");
   }

@@ -166,14 +166,6 @@ pid_t StartWorker(const std::string& order, int& from) {
   return pid;
 }
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  int n;
-  while ((n = ::_read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
-
 }  // namespace
 
 bool StartedAsWorker(int argc, char** argv) {
@@ -323,9 +315,9 @@ void VideoRecording::JoinParts(const std::vector<std::string>& output, Progress&
   std::string list = "ffconcat version 1.0\n";
   for (std::size_t i = 0; i < parts_.size(); ++i)
     list += ListEntry(os::Utf8Of(os::PathOf(part_paths_[i]).filename()), i);
-  const std::string list_path = MakeTemporary(path_, ".ffconcat");
-  if (list_path.empty() || !WriteAsName(list_path, std::vector<uint8_t>(list.begin(), list.end())))
-    FailWriting(path_);
+  const std::string list_path =
+      MakeTemporary(path_, ".ffconcat", std::vector<uint8_t>(list.begin(), list.end()));
+  if (list_path.empty()) FailWriting(path_);
   std::vector<std::string> argv = {ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                    "-f",    "concat",       "-safe",     "0",     "-i",       list_path};
   argv.insert(argv.end(), output.begin(), output.end());
